@@ -1,0 +1,7 @@
+// The button device: each read gives a 4-byte word, one bit per held button.
+#pragma once
+#include <cstdint>
+
+int buttons_open();
+// Reads one word into *word; a failed read leaves *word as it was.
+void buttons_read(int fd, uint32_t* word);

@@ -1,0 +1,10 @@
+// The 320 x 240 RGB565 framebuffer (row stride 320 pixels).
+#pragma once
+#include <cstdint>
+
+int screen_open();
+uint16_t* screen_map(int fd);
+
+enum class Shown { splash, help, frame };
+// The framebuffer now holds a finished picture: a window shows it now.
+void screen_shown(Shown what);

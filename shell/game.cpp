@@ -1,0 +1,3 @@
+// Not written yet.
+#include "shell/shell.hpp"
+int game_main() { return 0; }

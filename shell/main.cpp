@@ -1,0 +1,2 @@
+#include "shell/shell.hpp"
+int main() { return game_main(); }

@@ -1,0 +1,3 @@
+// Not written yet.
+#include "shots/shots.hpp"
+void aim_shot(Ball&, Player, int32_t) {}

@@ -1,0 +1,3 @@
+// Not written yet.
+#include "shots/shots.hpp"
+void cpu_decide(MatchState&, int, int32_t, uint32_t) {}
