@@ -1,3 +1,132 @@
-// Not written yet.
+// Ball against body: a strike when the ball's path crosses a player's front
+// face inside its rectangle, otherwise a glancing bounce off whichever face
+// the ball came through if it ended the frame inside the box.
+#include "sim/contact.hpp"
+
+#include "shots/shots.hpp"
 #include "sim/sim.hpp"
-void resolve_contact(Player, Ball&) {}
+
+namespace {
+
+// 16.16 fraction of the way from prev to cur at which the path meets the
+// plane at c. Callers guarantee c lies between prev (exclusive) and cur
+// (inclusive), so the result is 1..65536. Worked in 64 bits because
+// (c - prev) << 16 leaves the 32-bit range once the two are 32768 apart,
+// and a far-off body can put any distance between them; the quotient is the
+// same truncated quotient wherever the 32-bit form was defined.
+int32_t crossing_fraction(int32_t c, int32_t prev, int32_t cur) {
+    int64_t num = (static_cast<int64_t>(c) - prev) * 65536;
+    int64_t den = static_cast<int64_t>(cur) - prev;
+    return static_cast<int32_t>(num / den);
+}
+
+// The point at fraction f along prev..cur on another axis. The product is
+// 64-bit for the same reason; the result lies between prev and cur.
+int32_t along(int32_t prev, int32_t cur, int32_t f) {
+    int64_t moved = ((static_cast<int64_t>(cur) - prev) * f) >> 16;
+    return static_cast<int32_t>(prev + moved);
+}
+
+bool within(int32_t v, int32_t lo, int32_t hi) { return lo <= v && v <= hi; }
+
+// The ball's path crosses the plane y = face; true (with the crossing stored
+// in hit_x, hit_z) when it does so inside the face's rectangle.
+bool crosses_face(const Player& p, Ball& b, int32_t face) {
+    int32_t f = crossing_fraction(face, b.prev_y, b.y);
+    b.hit_x = along(b.prev_x, b.x, f);
+    b.hit_z = along(b.prev_z, b.z, f);
+    return within(b.hit_x, p.x_min, p.x_max) && within(b.hit_z, p.z_min, p.z_max);
+}
+
+void strike(const Player& p, Ball& b, int32_t face) {
+    StrikeAim aim = strike_aim(p, b.hit_x, b.hit_z);
+    target_x = aim.target_x;
+    b.x = b.hit_x;
+    b.z = b.hit_z;
+    b.y = face;
+    aim_shot(b, p, aim.depth);
+    last_hitter = p.side;
+}
+
+}  // namespace
+
+StrikeAim strike_aim(const Player& p, int32_t hit_x, int32_t hit_z) {
+    int32_t d = (1792 * (hit_x - p.x_min)) / (p.x_max - p.x_min) - 896;
+    // Square-root curve: the aim sweeps fast near the middle of the face and
+    // slowly toward its edges.
+    int32_t r = d < 0 ? -isqrt_x8(static_cast<uint32_t>(-d)) : isqrt_x8(static_cast<uint32_t>(d));
+    StrikeAim aim;
+    aim.target_x = (239 * r) >> 6;
+    aim.depth = (145 * (hit_z - p.z_max)) / (p.z_min - p.z_max);
+    return aim;
+}
+
+void resolve_contact(Player p, Ball& b) {
+    if (p.side == 1 && b.prev_y > p.y_max && b.y <= p.y_max) {
+        if (crosses_face(p, b, p.y_max)) {
+            strike(p, b, p.y_max);
+            b.vy = -b.vy;  // aiming always sends toward -y; player 1 plays toward +y
+            return;
+        }
+    }
+    if (p.side == 2 && b.prev_y < p.y_min && b.y >= p.y_min) {
+        if (crosses_face(p, b, p.y_min)) {
+            strike(p, b, p.y_min);
+            return;
+        }
+    }
+
+    if (!within(b.x, p.x_min, p.x_max) || !within(b.z, p.z_min, p.z_max) ||
+        !within(b.y, p.y_min, p.y_max))
+        return;
+
+    // Glancing: each face that the path came through puts the ball back on
+    // it; later faces see what the earlier ones changed, so a ball that came
+    // in over an edge may be set back on two or three faces. Nothing enters
+    // through the bottom.
+    if (b.prev_z > p.z_max) {
+        int32_t f = crossing_fraction(p.z_max, b.prev_z, b.z);
+        b.hit_x = along(b.prev_x, b.x, f);
+        int32_t cross_y = along(b.prev_y, b.y, f);
+        if (within(b.hit_x, p.x_min, p.x_max) && within(cross_y, p.y_min, p.y_max)) {
+            b.z = p.z_max;
+            b.vz = -b.vz;
+        }
+    }
+    if (b.prev_y < p.y_min) {
+        int32_t f = crossing_fraction(p.y_min, b.prev_y, b.y);
+        b.hit_x = along(b.prev_x, b.x, f);
+        b.hit_z = along(b.prev_z, b.z, f);
+        if (within(b.hit_x, p.x_min, p.x_max) && within(b.hit_z, p.z_min, p.z_max)) {
+            b.y = p.y_min;
+            b.vy = -b.vy;
+        }
+    }
+    if (b.prev_y > p.y_max) {
+        int32_t f = crossing_fraction(p.y_max, b.prev_y, b.y);
+        b.hit_x = along(b.prev_x, b.x, f);
+        b.hit_z = along(b.prev_z, b.z, f);
+        if (within(b.hit_x, p.x_min, p.x_max) && within(b.hit_z, p.z_min, p.z_max)) {
+            b.y = p.y_max;
+            b.vy = -b.vy;
+        }
+    }
+    if (b.prev_x < p.x_min) {
+        int32_t f = crossing_fraction(p.x_min, b.prev_x, b.x);
+        int32_t cross_y = along(b.prev_y, b.y, f);
+        b.hit_z = along(b.prev_z, b.z, f);
+        if (within(cross_y, p.y_min, p.y_max) && within(b.hit_z, p.z_min, p.z_max)) {
+            b.x = p.x_min;
+            b.vx = -b.vx;
+        }
+    }
+    if (b.prev_x > p.x_max) {
+        int32_t f = crossing_fraction(p.x_max, b.prev_x, b.x);
+        int32_t cross_y = along(b.prev_y, b.y, f);
+        b.hit_z = along(b.prev_z, b.z, f);
+        if (within(cross_y, p.y_min, p.y_max) && within(b.hit_z, p.z_min, p.z_max)) {
+            b.x = p.x_max;
+            b.vx = -b.vx;
+        }
+    }
+}
