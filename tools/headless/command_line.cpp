@@ -1,1 +1,104 @@
-// Not written yet.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/headless/command_line.hpp"
+
+bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
+                        std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (i + 1 >= args.size()) {
+            error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unexpected argument \"" + name + "\"";
+            return false;
+        }
+        const std::string& value = args[++i];
+        uint32_t n = 0;
+        auto number = [&](uint32_t least) {
+            if (!parse_u32_decimal(value, n) || n < least) {
+                error = name + " needs a whole number" + (least ? " of at least 1" : "") +
+                        ", not \"" + value + "\"";
+                return false;
+            }
+            return true;
+        };
+        if (name == "--seed") {
+            if (!number(0)) return false;
+            o.settings.seeded = true;
+            o.settings.seed = n;
+        } else if (name == "--frames") {
+            if (!number(0)) return false;
+            o.settings.frames = n;
+        } else if (name == "--frame-ms") {
+            if (!number(0)) return false;
+            o.settings.frame_ms = n;
+        } else if (name == "--jitter") {
+            if (!number(0)) return false;
+            o.settings.jitter_ms = n;
+        } else if (name == "--every") {
+            if (!number(1)) return false;
+            o.settings.every = n;
+        } else if (name == "--input" || name == "--trace" || name == "--dump-frames" ||
+                   name == "--data") {
+            if (value.empty()) {
+                error = name + " needs a path";
+                return false;
+            }
+            (name == "--input"   ? o.input_path
+             : name == "--trace" ? o.trace_path
+             : name == "--data"  ? o.data_dir
+                                 : o.dump_dir) = value;
+        } else {
+            error = "unknown option \"" + name + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool open_runner_files(RunnerOptions& o, std::string& error) {
+    if (!o.input_path.empty()) {
+        std::ifstream in(o.input_path, std::ios::binary);
+        if (!in) {
+            error = o.input_path + ": " + strerror(errno);
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string why;
+        if (!parse_button_script(text.str(), o.settings.script, why)) {
+            error = o.input_path + ": " + why;
+            return false;
+        }
+    }
+    if (!o.dump_dir.empty()) {
+        if (mkdir(o.dump_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = o.dump_dir + ": " + strerror(errno);
+            return false;
+        }
+        char resolved[PATH_MAX];
+        if (!realpath(o.dump_dir.c_str(), resolved)) {
+            error = o.dump_dir + ": " + strerror(errno);
+            return false;
+        }
+        struct stat st {};
+        if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = o.dump_dir + ": not a directory";
+            return false;
+        }
+        o.settings.dump_dir = resolved;
+    }
+    if (!o.trace_path.empty()) {
+        o.settings.trace = fopen(o.trace_path.c_str(), "w");
+        if (!o.settings.trace) {
+            error = o.trace_path + ": " + strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}

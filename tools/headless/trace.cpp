@@ -1,1 +1,73 @@
-// Not written yet.
+#include "tools/headless/trace.hpp"
+
+#include <cinttypes>
+
+uint32_t fnv1a(const uint8_t* bytes, size_t n, uint32_t hash) {
+    for (size_t i = 0; i < n; ++i) {
+        hash ^= bytes[i];
+        hash *= 0x01000193u;
+    }
+    return hash;
+}
+
+uint32_t screen_hash(const uint16_t* screen16) {
+    uint32_t hash = 0x811c9dc5u;
+    for (int i = 0; i < 150 * 120; ++i) {
+        uint8_t pixel[2] = {static_cast<uint8_t>(screen16[i] & 0xFF),
+                            static_cast<uint8_t>(screen16[i] >> 8)};
+        hash = fnv1a(pixel, 2, hash);
+    }
+    return hash;
+}
+
+namespace {
+
+void write_player(FILE* out, const Player& p) {
+    fprintf(out,
+            "{\"side\":%u,\"x_min\":%" PRId32 ",\"x_max\":%" PRId32 ",\"z_min\":%" PRId32
+            ",\"z_max\":%" PRId32 ",\"y_min\":%" PRId32 ",\"y_max\":%" PRId32
+            ",\"crawl_plus\":%u,\"crawl_minus\":%u,\"jump\":%u,\"jump_button\":%u"
+            ",\"crawl_phase\":%u,\"body_state\":%u,\"stretch_rate\":%" PRId32
+            ",\"center_x\":%" PRId32 ",\"center_z\":%" PRId32 ",\"vx\":%" PRId32
+            ",\"vz\":%" PRId32 ",\"cpu_controlled\":%u,\"cpu_home_side\":%u"
+            ",\"cpu_seek_minus\":%u,\"jump_origin_x\":%" PRId32 ",\"jump_start_ms\":%" PRIu32
+            ",\"cpu_hold\":%u,\"cpu_contact_frac\":%" PRId32 ",\"cpu_jump_dist\":%" PRId32
+            ",\"cpu_react_dist\":%" PRId32 "}",
+            p.side, p.x_min, p.x_max, p.z_min, p.z_max, p.y_min, p.y_max, p.crawl_plus,
+            p.crawl_minus, p.jump, p.jump_button, p.crawl_phase, p.body_state, p.stretch_rate,
+            p.center_x, p.center_z, p.vx, p.vz, p.cpu_controlled, p.cpu_home_side,
+            p.cpu_seek_minus, p.jump_origin_x, p.jump_start_ms, p.cpu_hold, p.cpu_contact_frac,
+            p.cpu_jump_dist, p.cpu_react_dist);
+}
+
+}  // namespace
+
+void write_trace_line(FILE* out, const HeadlessFrameInfo& info, const MatchState& s) {
+    uint32_t bits = 0;
+    for (int b = 0; b < 19; ++b) bits |= static_cast<uint32_t>(button_state[b] & 1u) << b;
+    const Ball& ball = s.ball;
+    fprintf(out,
+            "{\"frame\":%" PRId64 ",\"poll_ms\":%" PRIu32 ",\"now\":%" PRIu32
+            ",\"step\":%" PRId32 ",\"buttons\":%" PRIu32 ",\"prev_buttons\":%" PRIu32
+            ",\"quit_requested\":%" PRId32 ",\"button_state\":%" PRIu32
+            ",\"cpu_toggle_request\":[%u,%u]",
+            info.frame, info.poll_ms, info.now, info.step, info.buttons, s.prev_buttons,
+            s.quit_requested, bits, s.cpu_toggle_request[0], s.cpu_toggle_request[1]);
+    fprintf(out,
+            ",\"ball\":{\"x\":%" PRId32 ",\"z\":%" PRId32 ",\"y\":%" PRId32 ",\"vx\":%" PRId32
+            ",\"vz\":%" PRId32 ",\"vy\":%" PRId32 ",\"prev_x\":%" PRId32 ",\"prev_z\":%" PRId32
+            ",\"prev_y\":%" PRId32 ",\"hit_x\":%" PRId32 ",\"hit_z\":%" PRId32 "}",
+            ball.x, ball.z, ball.y, ball.vx, ball.vz, ball.vy, ball.prev_x, ball.prev_z,
+            ball.prev_y, ball.hit_x, ball.hit_z);
+    fputs(",\"players\":[", out);
+    write_player(out, s.players[0]);
+    fputc(',', out);
+    write_player(out, s.players[1]);
+    fprintf(out,
+            "],\"target_x\":%" PRId32 ",\"last_hitter\":%u,\"prev_last_hitter\":%u"
+            ",\"lob_shot\":%u,\"points\":[%d,%d],\"games\":[%d,%d],\"sets\":[%d,%d]"
+            ",\"point_time\":%" PRIu32 ",\"point_award\":%" PRId32 ",\"screen\":\"%08x\"}\n",
+            target_x, last_hitter, prev_last_hitter, lob_shot, s.points[0], s.points[1],
+            s.games[0], s.games[1], s.sets[0], s.sets[1], s.point_time, s.point_award,
+            s.screen16 ? screen_hash(s.screen16) : 0u);
+}

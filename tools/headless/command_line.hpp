@@ -1,0 +1,27 @@
+// The headless runner's command line and button script.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/headless.hpp"
+
+struct RunnerOptions {
+    HeadlessSettings settings;
+    std::string input_path, trace_path, dump_dir, data_dir;
+};
+
+// A plain decimal number of at most 32 bits.
+bool parse_u32_decimal(const std::string& token, uint32_t& out);
+
+// Parses the script text; on a fault returns false with a message that names
+// the line.
+bool parse_button_script(const std::string& text, std::vector<ScriptLine>& lines,
+                         std::string& error);
+
+// Parses the arguments (argv[0] excluded); false with a one-line message.
+bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& options,
+                        std::string& error);
+
+// Reads the script, opens the trace and prepares the dump directory, all
+// relative to the directory the runner started in; false with a message.
+bool open_runner_files(RunnerOptions& options, std::string& error);
