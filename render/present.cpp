@@ -1,4 +1,31 @@
-// Not written yet.
+// Putting pixels on the 320 x 240 screen: the back buffer enlarged 2 x 2 into
+// columns 10..309, and whole-screen pictures copied as they are.
 #include "render/render.hpp"
-void present_frame(const uint16_t*, uint16_t*) {}
-void show_fullscreen(const uint32_t*, uint16_t*) {}
+
+// The framebuffer is written only, never read back: on the console it is
+// device memory and reading it would be slow. Each back-buffer pixel is stored
+// to both screen rows straight from the source so the loop stays a plain
+// widening copy the compiler can vectorise.
+void present_frame(const uint16_t* screen16, uint16_t* framebuffer) {
+    constexpr int SIDE = (SCREEN_W - 2 * BACK_W) / 2;   // 10 untouched columns each side
+    for (int j = 0; j < BACK_H; ++j) {
+        const uint16_t* __restrict src = screen16 + j * BACK_W;
+        uint16_t* __restrict upper = framebuffer + (2 * j) * SCREEN_W + SIDE;
+        uint16_t* __restrict lower = upper + SCREEN_W;
+        for (int i = 0; i < BACK_W; ++i) {
+            const uint16_t p = src[i];
+            upper[2 * i] = p;
+            upper[2 * i + 1] = p;
+            lower[2 * i] = p;
+            lower[2 * i + 1] = p;
+        }
+    }
+}
+
+// Always exactly 320 x 240 words, whatever size the loader reported.
+void show_fullscreen(const uint32_t* pixels, uint16_t* framebuffer) {
+    if (pixels == nullptr) return;   // a picture that failed to load shows nothing
+    const uint32_t* __restrict src = pixels;
+    uint16_t* __restrict dst = framebuffer;
+    for (int k = 0; k < SCREEN_W * SCREEN_H; ++k) dst[k] = static_cast<uint16_t>(src[k] >> 16);
+}

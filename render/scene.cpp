@@ -1,6 +1,139 @@
-// Not written yet.
+// One frame of the match: court, scoreboard, shadows, then the ball and the two
+// bodies in an order that stands in for depth sorting. Reads the match only.
 #include "render/render.hpp"
-void draw_player_box(uint16_t*, const Player&) {}
-void draw_player_shadow(uint16_t*, const Player&) {}
-void draw_ball_shadow(uint16_t*, const uint32_t*, const Ball&) {}
-void draw_scene(MatchState&) {}
+
+namespace {
+
+constexpr uint16_t WHITE = 0xFFFF, BLACK = 0x0000;
+
+struct Corner {
+    int32_t c, r;
+};
+
+inline Corner corner(int32_t x, int32_t y, int32_t z) {
+    return Corner{project_column(x, y), project_row(x, y, z)};
+}
+
+inline void quad(uint16_t* screen16, Corner a, Corner b, Corner c, Corner d, uint16_t colour) {
+    fill_quad(screen16, a.c, a.r, b.c, b.r, c.c, c.r, d.c, d.r, colour);
+}
+
+inline void line(uint16_t* screen16, Corner from, Corner to, uint16_t colour) {
+    draw_line(screen16, from.c, from.r, to.c, to.r, colour);
+}
+
+// Games and sets show their last decimal digit. The counters never go below
+// zero in play; should one ever do, the digit of its magnitude is shown rather
+// than reaching outside the ten pictures.
+inline int last_digit(int value) {
+    const int d = value % 10;
+    return d < 0 ? -d : d;
+}
+
+inline void stamp_points(const MatchState& s, int player, int32_t top) {
+    const int p = s.points[player];
+    if (p < 0 || p > 4) return;   // only 0, 15, 30, 40 and advantage have a word
+    draw_mask(s.screen16, s.board_images[p], s.board_w, s.board_h, 23, top);
+}
+
+inline void stamp_digit(const MatchState& s, int value, int32_t left, int32_t top) {
+    draw_mask(s.screen16, s.digit_images[last_digit(value)], s.digit_w, s.digit_h, left, top);
+}
+
+// Strictly nearer on one axis; a ball level with the near faces is behind.
+inline bool ball_in_front(const Ball& ball, const Player& p) {
+    return ball.x > p.x_max || ball.z > p.z_max || ball.y > p.y_max;
+}
+
+inline void draw_ball(uint16_t* screen16, const Ball& ball) {
+    // The sprite's centre is a 16-bit position; the ball never flies that far out.
+    blit_sprite(screen16, ball.sprite, ball.sprite_w, ball.sprite_h,
+                static_cast<int16_t>(project_column(ball.x, ball.y)),
+                static_cast<int16_t>(project_row(ball.x, ball.y, ball.z)), BLIT_ALPHA);
+}
+
+}  // namespace
+
+void draw_player_box(uint16_t* screen16, const Player& p) {
+    const Corner near_bottom = corner(p.x_max, p.y_max, p.z_min);
+    const Corner near_top = corner(p.x_max, p.y_max, p.z_max);
+    const Corner left_bottom = corner(p.x_max, p.y_min, p.z_min);
+    const Corner left_top = corner(p.x_max, p.y_min, p.z_max);
+    const Corner right_bottom = corner(p.x_min, p.y_max, p.z_min);
+    const Corner right_top = corner(p.x_min, p.y_max, p.z_max);
+    const Corner far_top = corner(p.x_min, p.y_min, p.z_max);
+
+    quad(screen16, near_bottom, left_bottom, left_top, near_top, p.face_colors[0]);   // x = x_max
+    quad(screen16, near_bottom, right_bottom, right_top, near_top, p.face_colors[1]); // y = y_max
+    quad(screen16, near_top, right_top, far_top, left_top, p.face_colors[2]);         // top
+
+    // Highlights on the three edges at the nearest top corner, then the
+    // outline; the outline comes last so the shared end pixels turn black.
+    line(screen16, near_bottom, near_top, WHITE);
+    line(screen16, left_top, near_top, WHITE);
+    line(screen16, right_top, near_top, WHITE);
+    line(screen16, near_bottom, left_bottom, BLACK);
+    line(screen16, left_top, left_bottom, BLACK);
+    line(screen16, left_top, far_top, BLACK);
+    line(screen16, right_top, far_top, BLACK);
+    line(screen16, right_top, right_bottom, BLACK);
+    line(screen16, near_bottom, right_bottom, BLACK);
+}
+
+// The light moves a point at height z by z / 2 towards +x.
+void draw_player_shadow(uint16_t* screen16, const Player& p) {
+    const int32_t xs_min = p.x_min + (p.z_min >> 1);
+    const int32_t xs_max = p.x_max + (p.z_max >> 1);
+    const Corner a = corner(xs_max, p.y_max, 0), b = corner(xs_max, p.y_min, 0);
+    const Corner c = corner(xs_min, p.y_min, 0), d = corner(xs_min, p.y_max, 0);
+    shade_quad(screen16, a.c, a.r, b.c, b.r, c.c, c.r, d.c, d.r);
+}
+
+// Two pixels straight below the ball, always the court darkened once, so it
+// does not add to a body's shadow. The court is read with a stride of 150.
+void draw_ball_shadow(uint16_t* screen16, const uint32_t* background, const Ball& ball) {
+    if (background == nullptr) return;
+    const int32_t row = project_row(ball.x, ball.y, 0);
+    const int32_t c = project_column(ball.x, ball.y);
+    if (static_cast<uint32_t>(row) >= static_cast<uint32_t>(BACK_H)) return;
+    // Unsigned, so c - 1 cannot overflow and a negative column falls out.
+    for (uint32_t column = static_cast<uint32_t>(c) - 1u, k = 0; k < 2; ++k, ++column) {
+        if (column >= static_cast<uint32_t>(BACK_W)) continue;
+        const uint32_t at = static_cast<uint32_t>(row) * BACK_W + column;
+        screen16[at] = darken(static_cast<uint16_t>(background[at] >> 16));
+    }
+}
+
+void draw_scene(MatchState& s) {
+    uint16_t* const screen16 = s.screen16;
+    blit_sprite(screen16, s.background, s.background_w, s.background_h, 75, 60, BLIT_OPAQUE);
+
+    stamp_points(s, 0, 18);
+    stamp_points(s, 1, 25);
+    stamp_digit(s, s.games[0], 33, 16);
+    stamp_digit(s, s.games[1], 33, 23);
+    stamp_digit(s, s.sets[0], 38, 13);
+    stamp_digit(s, s.sets[1], 38, 20);
+
+    draw_player_shadow(screen16, s.players[0]);
+    draw_player_shadow(screen16, s.players[1]);
+    // Only a court of the full 150 x 120 can be read with the shadow's stride.
+    if (s.background_w == BACK_W && s.background_h == BACK_H)
+        draw_ball_shadow(screen16, s.background, s.ball);
+
+    // Far body always before near body; the ball slots in by two tests, the
+    // second made only when the ball is in front of the far body.
+    if (!ball_in_front(s.ball, s.players[0])) {
+        draw_ball(screen16, s.ball);
+        draw_player_box(screen16, s.players[0]);
+        draw_player_box(screen16, s.players[1]);
+    } else if (!ball_in_front(s.ball, s.players[1])) {
+        draw_player_box(screen16, s.players[0]);
+        draw_ball(screen16, s.ball);
+        draw_player_box(screen16, s.players[1]);
+    } else {
+        draw_player_box(screen16, s.players[0]);
+        draw_player_box(screen16, s.players[1]);
+        draw_ball(screen16, s.ball);
+    }
+}
