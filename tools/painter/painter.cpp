@@ -1,0 +1,32 @@
+// paint-pictures DIR: paints every picture the game loads into DIR (and DIR/board).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/painter/pictures.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: paint-pictures DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir + "/board", ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot make %s/board: %s\n", dir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    bool ok = true;
+    ok &= write_rgb_png(dir + "/splash.png", paint_splash());
+    ok &= write_rgb_png(dir + "/map.png", paint_help());
+    ok &= write_rgb_png(dir + "/background.png", paint_court());
+    ok &= write_rgb_png(dir + "/ball.png", paint_ball());
+    ok &= write_grey_png(dir + "/ball_alpha.png", paint_ball_alpha());
+    static constexpr const char* WORD_FILES[] = {"00", "15", "30", "40", "a"};
+    for (int w = 0; w < 5; ++w)
+        ok &= write_grey_png(dir + "/board/" + WORD_FILES[w] + ".png", paint_board_word(w));
+    for (int d = 0; d < 10; ++d)
+        ok &= write_grey_png(dir + "/board/" + std::to_string(d) + ".png", paint_digit(d));
+    return ok ? 0 : 1;
+}
