@@ -1,30 +1,52 @@
 // The court picture: the game's own projection turned round, so every
-// back-buffer pixel asks which piece of the world it shows.
+// back-buffer pixel asks which piece of the world it shows, and the markings
+// are laid one pixel per column so they come out as clean 2:1 lines.
 #include <cstdlib>
 
-#include "render/render.hpp"
 #include "sim/records.hpp"
-#include "tools/painter/font.hpp"
 #include "tools/painter/pictures.hpp"
 
 namespace {
 
 // Court markings in world units. The ball is aimed within about +-900 across,
-// so the singles lines frame the aim and the doubles alleys give the bodies room.
+// so the singles lines frame the aim and the doubles alleys give the bodies room
+// to reach it; the end lines are where the bodies' front faces stand.
 constexpr int32_t DOUBLES_X = 1536;
 constexpr int32_t SINGLES_X = 1152;
 constexpr int32_t SERVICE_Y = 1536;
 constexpr int32_t BASE_Y = END_LINE;
-constexpr int32_t BACK_WALL_HEIGHT = 640;
+constexpr int32_t RUNOFF_X = 2688;            // the painted apron around the lines
+constexpr int32_t RUNOFF_Y = 3520;
+constexpr int32_t NET_POST_X = DOUBLES_X + 192;
+constexpr int32_t BACK_WALL_HEIGHT = 576;
 
-constexpr Rgb SURROUND{46, 104, 84};
-constexpr Rgb COURT{44, 88, 156};
-constexpr Rgb LINE{236, 240, 236};
-constexpr Rgb WALL{34, 62, 70};
-constexpr Rgb WALL_TOP{70, 104, 108};
-constexpr Rgb STANDS{22, 32, 44};
+constexpr Rgb COURT{46, 92, 164};
+constexpr Rgb RUNOFF{40, 110, 96};
+constexpr Rgb GRASS{52, 96, 58};
+constexpr Rgb LINE{236, 240, 232};
+constexpr Rgb NET_MESH{24, 30, 36};
+constexpr Rgb NET_TAPE{244, 246, 240};
+constexpr Rgb POST{200, 204, 196};
+constexpr Rgb WALL{30, 66, 72};
+constexpr Rgb WALL_RIM{86, 128, 126};
+constexpr Rgb WALL_FOOT{22, 48, 52};
+constexpr Rgb STANDS{30, 40, 52};
+constexpr Rgb STANDS_STEP{38, 50, 62};
+constexpr Rgb BOARD{12, 14, 18};
+constexpr Rgb BOARD_CELL{26, 30, 36};
+constexpr Rgb BOARD_FRAME{150, 160, 150};
+constexpr Rgb BOARD_POST{60, 70, 76};
 
-// World point at the centre of a back-buffer pixel, on the ground.
+// A small repeatable scatter for the crowd and the grass.
+uint32_t hash(int32_t a, int32_t b) {
+    uint32_t h = static_cast<uint32_t>(a) * 0x9E3779B1u ^ static_cast<uint32_t>(b) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+// World ground point at the centre of back-buffer pixel (c, r).
 void ground_point(int c, int r, int32_t& x, int32_t& y) {
     const int32_t u = 64 * c + 32 - 4768;          // y - x
     const int32_t v = 2 * (64 * r + 32 - 5280);    // x + y
@@ -32,45 +54,143 @@ void ground_point(int c, int r, int32_t& x, int32_t& y) {
     x = (v - u) / 2;
 }
 
-Rgb ground_colour(int32_t x, int32_t y) {
-    if (std::abs(x) <= DOUBLES_X && std::abs(y) <= BASE_Y) return COURT;
-    return SURROUND;
+// Height on the back wall's plane that pixel (c, r) looks at; negative below ground.
+int32_t back_wall_height(int c, int r) {
+    const int32_t x = WALL_BEHIND_P1 - (64 * c + 32 - 4768);
+    return (x + WALL_BEHIND_P1) / 2 + 5248 - 64 * r;
 }
 
-void line_world(Canvas& c, int first, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Rgb colour) {
-    const int32_t dx = x1 - x0, dy = y1 - y0;
-    const int32_t n = (std::abs(dx) > std::abs(dy) ? std::abs(dx) : std::abs(dy)) / 16 + 1;
-    for (int32_t i = 0; i <= n; ++i) {
-        const int32_t x = x0 + dx * i / n, y = y0 + dy * i / n;
-        put(c, project_column(x, y) - first, project_row(x, y, 0), colour);
+Rgb ground_colour(int32_t x, int32_t y, int c, int r) {
+    const int32_t ax = std::abs(x), ay = std::abs(y);
+    if (ax <= DOUBLES_X && ay <= BASE_Y) return COURT;
+    if (ax <= RUNOFF_X && ay <= RUNOFF_Y) return RUNOFF;
+    // Mown stripes across the grass, with a little grain.
+    Rgb g = ((x >> 9) & 1) ? GRASS : scale(GRASS, 108, 100);
+    if (hash(c, r) % 9 == 0) g = scale(g, 92, 100);
+    return g;
+}
+
+Rgb wall_colour(int c, int r, int32_t z) {
+    if (z > BACK_WALL_HEIGHT) {
+        // Terraces behind the wall: steps parallel to it, a few spectators.
+        const int band = (2 * r + c) / 6;
+        Rgb s = (band & 1) ? STANDS : STANDS_STEP;
+        const uint32_t h = hash(c * 3 + 1, r * 7 + 2);
+        if (h % 11 == 0) {
+            static constexpr Rgb CROWD[] = {{96, 80, 72}, {70, 84, 110}, {110, 96, 64}, {80, 100, 90}};
+            s = CROWD[(h >> 8) % 4];
+        }
+        return s;
     }
+    if (z > BACK_WALL_HEIGHT - 64) return WALL_RIM;
+    if (z < 64) return WALL_FOOT;
+    return WALL;
+}
+
+// Ground marking along y at x = X, one pixel per column.
+void line_along_y(Canvas& c, int first, int32_t X, int32_t y0, int32_t y1, Rgb colour) {
+    for (int col = project_column(X, y0); col <= project_column(X, y1); ++col) {
+        int32_t y = 64 * col + 32 - 4768 + X;
+        y = y < y0 ? y0 : (y > y1 ? y1 : y);
+        put(c, col - first, project_row(X, y, 0), colour);
+    }
+}
+
+// Ground marking along x at y = Y, one pixel per column.
+void line_along_x(Canvas& c, int first, int32_t Y, int32_t x0, int32_t x1, Rgb colour) {
+    for (int col = project_column(x1, Y); col <= project_column(x0, Y); ++col) {
+        int32_t x = Y + 4768 - 64 * col - 32;
+        x = x < x0 ? x0 : (x > x1 ? x1 : x);
+        put(c, col - first, project_row(x, Y, 0), colour);
+    }
+}
+
+void paint_net(Canvas& c, int first) {
+    for (int col = project_column(NET_POST_X, 0); col <= project_column(-NET_POST_X, 0); ++col) {
+        const int32_t x = 4768 - 64 * col - 32;
+        const int row = project_row(x, 0, 0);
+        put(c, col - first, row - 1, NET_MESH);
+        put(c, col - first, row - 2, ((col & 1) ? NET_MESH : mix(NET_MESH, LINE, 90)));
+        put(c, col - first, row - 3, NET_TAPE);
+    }
+    for (int32_t s : {-1, 1}) {
+        const int col = project_column(s * NET_POST_X, 0) - first;
+        const int row = project_row(s * NET_POST_X, 0, 0);
+        for (int k = 0; k <= 3; ++k) put(c, col, row - k, POST);
+    }
+}
+
+// The stamps sit in a staircase of card slots: the points word, then the
+// games figure higher up, then the sets figure higher again. Each slot holds
+// player 1 above player 2, split by a rule.
+struct Slot {
+    int left, right, top, split, bottom;
+};
+constexpr Slot SLOTS[] = {
+    {22, 32, 17, 24, 31},   // points: words at (23, 18) and (23, 25)
+    {32, 37, 15, 22, 29},   // games: figures at (33, 16) and (33, 23)
+    {37, 42, 12, 19, 26},   // sets: figures at (38, 13) and (38, 20)
+};
+
+void paint_scoreboard(Canvas& c, int first) {
+    // Two posts down to the wall top, then the board's dark back.
+    for (int post : {26, 39})
+        for (int r = 30; r < 44; ++r) {
+            put(c, post - first, r, BOARD_POST);
+            put(c, post + 1 - first, r, scale(BOARD_POST, 70, 100));
+        }
+    for (const Slot& s : SLOTS) fill_rect(c, s.left - 1 - first, s.top - 1, s.right - s.left + 3, s.bottom - s.top + 3, BOARD);
+    for (const Slot& s : SLOTS) {
+        fill_rect(c, s.left + 1 - first, s.top + 1, s.right - s.left - 1, s.split - s.top - 1, BOARD_CELL);
+        fill_rect(c, s.left + 1 - first, s.split + 1, s.right - s.left - 1, s.bottom - s.split - 1, BOARD_CELL);
+    }
+    // A thin frame round the whole staircase.
+    const Slot& a = SLOTS[0];
+    const Slot& b = SLOTS[1];
+    const Slot& d = SLOTS[2];
+    auto hline = [&](int x0, int x1, int r) {
+        for (int x = x0; x <= x1; ++x) put(c, x - first, r, BOARD_FRAME);
+    };
+    auto vline = [&](int x, int r0, int r1) {
+        for (int r = r0; r <= r1; ++r) put(c, x - first, r, BOARD_FRAME);
+    };
+    hline(a.left - 1, b.left - 1, a.top - 1);
+    vline(b.left - 1, b.top - 1, a.top - 1);
+    hline(b.left - 1, d.left - 1, b.top - 1);
+    vline(d.left - 1, d.top - 1, b.top - 1);
+    hline(d.left - 1, d.right + 1, d.top - 1);
+    vline(d.right + 1, d.top - 1, d.bottom + 1);
+    hline(b.right + 1, d.right + 1, d.bottom + 1);
+    vline(b.right + 1, d.bottom + 1, b.bottom + 1);
+    hline(a.right + 1, b.right + 1, b.bottom + 1);
+    vline(a.right + 1, b.bottom + 1, a.bottom + 1);
+    hline(a.left - 1, a.right + 1, a.bottom + 1);
+    vline(a.left - 1, a.top - 1, a.bottom + 1);
 }
 
 }  // namespace
 
 Canvas paint_court(int first, int width) {
-    Canvas c = make_canvas(width, COURT_H, SURROUND);
+    Canvas c = make_canvas(width, COURT_H, GRASS);
     for (int r = 0; r < COURT_H; ++r)
         for (int i = 0; i < width; ++i) {
+            const int col = first + i;
+            const int32_t z = back_wall_height(col, r);
             int32_t x, y;
-            ground_point(first + i, r, x, y);
-            Rgb colour = ground_colour(x, y);
-            // A point of the back wall's plane seen through this pixel.
-            const int32_t u = 64 * (first + i) + 32 - 4768;
-            const int32_t wx = WALL_BEHIND_P1 - u;
-            const int32_t wz = (wx + WALL_BEHIND_P1) / 2 + 5248 - 64 * r;
-            if (wz >= 0) colour = wz <= BACK_WALL_HEIGHT ? (wz > BACK_WALL_HEIGHT - 64 ? WALL_TOP : WALL) : STANDS;
-            put(c, i, r, colour);
+            ground_point(col, r, x, y);
+            put(c, i, r, z >= 0 ? wall_colour(col, r, z) : ground_colour(x, y, col, r));
         }
     for (int32_t s : {-1, 1}) {
-        line_world(c, first, s * DOUBLES_X, -BASE_Y, s * DOUBLES_X, BASE_Y, LINE);
-        line_world(c, first, s * SINGLES_X, -BASE_Y, s * SINGLES_X, BASE_Y, LINE);
-        line_world(c, first, -DOUBLES_X, s * BASE_Y, DOUBLES_X, s * BASE_Y, LINE);
-        line_world(c, first, -SINGLES_X, s * SERVICE_Y, SINGLES_X, s * SERVICE_Y, LINE);
+        line_along_y(c, first, s * DOUBLES_X, -BASE_Y, BASE_Y, LINE);
+        line_along_y(c, first, s * SINGLES_X, -BASE_Y, BASE_Y, LINE);
+        line_along_x(c, first, s * BASE_Y, -DOUBLES_X, DOUBLES_X, LINE);
+        line_along_x(c, first, s * SERVICE_Y, -SINGLES_X, SINGLES_X, LINE);
+        // Centre marks on the end lines.
+        line_along_y(c, first, 0, s > 0 ? BASE_Y - 128 : -BASE_Y, s > 0 ? BASE_Y : -BASE_Y + 128, LINE);
     }
-    line_world(c, first, 0, -SERVICE_Y, 0, SERVICE_Y, LINE);
-    line_world(c, first, -DOUBLES_X - 128, 0, DOUBLES_X + 128, 0, LINE);
-    // Scoreboard panel.
-    fill_rect(c, 21 - first, 11, 24, 22, Rgb{16, 20, 26});
+    line_along_y(c, first, 0, -SERVICE_Y, SERVICE_Y, LINE);
+    line_along_x(c, first, 0, -NET_POST_X, NET_POST_X, LINE);
+    paint_net(c, first);
+    paint_scoreboard(c, first);
     return c;
 }
