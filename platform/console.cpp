@@ -52,6 +52,8 @@ uint16_t* screen_map(int fd) {
 void screen_shown(Shown) {}
 
 void launcher_exec() {
+    // The launcher replaces the process: whatever stdio still holds would be lost.
+    fflush(nullptr);
     if (chdir("/usr/gp2x") != 0) {
         // The launcher may still run from elsewhere.
     }

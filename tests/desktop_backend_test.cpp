@@ -1,0 +1,159 @@
+// The desktop program in a real window on a virtual X server: the window's
+// size, the quit key and the window's close button.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "support/headless_run.hpp"
+
+// Last: Xlib defines macros that clash with the test framework's names.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
+            const std::string& dir) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Exit status, or -1 when the process did not end in time (it is then killed).
+int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(20ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+Window find_named(Display* d, Window w, const char* name) {
+    char* title = nullptr;
+    if (XFetchName(d, w, &title) && title) {
+        bool match = strcmp(title, name) == 0;
+        XFree(title);
+        if (match) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i) found = find_named(d, children[i], name);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+struct VirtualScreen {
+    std::string display;
+    pid_t server = -1;
+    Display* x = nullptr;
+
+    bool start() {
+        if (!std::filesystem::exists("/usr/bin/Xvfb")) return false;
+        // Xvfb picks a free display itself and tells us which through a pipe.
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        server = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                        "800x600x24", "-nolisten", "tcp"},
+                       "", "");
+        close(fds[1]);
+        char number[16] = {};
+        ssize_t n = read(fds[0], number, sizeof number - 1);
+        close(fds[0]);
+        if (n <= 0) return false;
+        char name[24];
+        snprintf(name, sizeof name, ":%d", atoi(number));
+        display = name;
+        x = XOpenDisplay(display.c_str());
+        return x != nullptr;
+    }
+    ~VirtualScreen() {
+        if (x) XCloseDisplay(x);
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+    Window wait_for_window(const char* name) {
+        for (int i = 0; i < 500; ++i) {
+            Window w = find_named(x, DefaultRootWindow(x), name);
+            if (w) return w;
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0;
+    }
+    void press_key(const char* key) {
+        ProgramResult r = run_program({"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool",
+                                       "keydown", key, "sleep", "0.3", "keyup", key});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+    }
+    void close_window(Window w) {
+        XEvent e = {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, w, False, NoEventMask, &e);
+        XFlush(x);
+    }
+};
+
+class DesktopBackend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(DESKTOP_BIN).empty()) GTEST_SKIP() << "no desktop build (SDL missing)";
+        if (!screen.start()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    }
+    VirtualScreen screen;
+};
+
+TEST_F(DesktopBackend, OpensItsWindowAndQuitsWithTheQuitKey) {
+    pid_t game = spawn({DESKTOP_BIN}, screen.display, warm_data_dir());
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(screen.x, w, &attrs));
+    EXPECT_EQ(attrs.width, 640);
+    EXPECT_EQ(attrs.height, 480);
+    std::this_thread::sleep_for(300ms);
+    screen.press_key("Escape");
+    EXPECT_EQ(wait_for_exit(game, 10s), 0);
+}
+
+TEST_F(DesktopBackend, ClosingTheWindowEndsTheGame) {
+    pid_t game = spawn({DESKTOP_BIN}, screen.display, warm_data_dir());
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    std::this_thread::sleep_for(300ms);
+    screen.close_window(w);
+    EXPECT_EQ(wait_for_exit(game, 5s), 0);
+}
+
+}  // namespace
