@@ -9,9 +9,9 @@
 void present_frame(const uint16_t* screen16, uint16_t* framebuffer) {
     constexpr int SIDE = (SCREEN_W - 2 * BACK_W) / 2;   // 10 untouched columns each side
     for (int j = 0; j < BACK_H; ++j) {
-        const uint16_t* __restrict src = screen16 + j * BACK_W;
-        uint16_t* __restrict upper = framebuffer + (2 * j) * SCREEN_W + SIDE;
-        uint16_t* __restrict lower = upper + SCREEN_W;
+        const uint16_t* src = screen16 + j * BACK_W;
+        uint16_t* upper = framebuffer + (2 * j) * SCREEN_W + SIDE;
+        uint16_t* lower = upper + SCREEN_W;
         for (int i = 0; i < BACK_W; ++i) {
             const uint16_t p = src[i];
             upper[2 * i] = p;
@@ -25,7 +25,5 @@ void present_frame(const uint16_t* screen16, uint16_t* framebuffer) {
 // Always exactly 320 x 240 words, whatever size the loader reported.
 void show_fullscreen(const uint32_t* pixels, uint16_t* framebuffer) {
     if (pixels == nullptr) return;   // a picture that failed to load shows nothing
-    const uint32_t* __restrict src = pixels;
-    uint16_t* __restrict dst = framebuffer;
-    for (int k = 0; k < SCREEN_W * SCREEN_H; ++k) dst[k] = static_cast<uint16_t>(src[k] >> 16);
+    for (int k = 0; k < SCREEN_W * SCREEN_H; ++k) framebuffer[k] = static_cast<uint16_t>(pixels[k] >> 16);
 }
