@@ -76,8 +76,8 @@ Rgb wall_colour(int c, int r, int32_t z) {
         const int band = (2 * r + c) / 6;
         Rgb s = (band & 1) ? STANDS : STANDS_STEP;
         const uint32_t h = hash(c * 3 + 1, r * 7 + 2);
-        if (h % 11 == 0) {
-            static constexpr Rgb CROWD[] = {{96, 80, 72}, {70, 84, 110}, {110, 96, 64}, {80, 100, 90}};
+        if (h % 17 == 0) {
+            static constexpr Rgb CROWD[] = {{70, 62, 60}, {56, 66, 86}, {80, 72, 56}, {60, 76, 72}};
             s = CROWD[(h >> 8) % 4];
         }
         return s;

@@ -32,7 +32,39 @@ int ball_cover(int i, int j) {
 }  // namespace
 
 Canvas paint_ball() {
-    Canvas c = make_canvas(BALL_SIZE, BALL_SIZE, Rgb{210, 236, 60});
+    // Lit from the upper left like the bodies' bright top; the darker rim keeps
+    // the ball apart from the yellow bodies when it flies in front of them.
+    const double centre = (BALL_SIZE - 1) / 2.0, radius = BALL_SIZE / 2.0;
+    const double lx = -0.45, ly = -0.55, lz = 0.70;
+    Canvas c = make_canvas(BALL_SIZE, BALL_SIZE, Rgb{0, 0, 0});
+    for (int j = 0; j < BALL_SIZE; ++j)
+        for (int i = 0; i < BALL_SIZE; ++i) {
+            double nx = (i - centre) / radius, ny = (j - centre) / radius;
+            double d2 = nx * nx + ny * ny;
+            if (d2 > 0.98) {
+                const double k = std::sqrt(0.98 / d2);
+                nx *= k;
+                ny *= k;
+                d2 = 0.98;
+            }
+            const double nz = std::sqrt(1.0 - d2);
+            double light = nx * lx + ny * ly + nz * lz;
+            if (light < 0) light = 0;
+            const double shade = 0.45 + 0.65 * light;
+            double r = 200 * shade, g = 232 * shade, b = 48 * shade;
+            const double shine = std::pow(light, 12) * 200;
+            r += shine;
+            g += shine;
+            b += shine;
+            if (d2 > 0.55) {  // rim
+                const double t = (d2 - 0.55) / 0.43;
+                r *= 1 - 0.45 * t;
+                g *= 1 - 0.40 * t;
+                b *= 1 - 0.45 * t;
+            }
+            auto ch = [](double v) { return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v)); };
+            put(c, i, j, Rgb{ch(r), ch(g), ch(b)});
+        }
     return c;
 }
 
