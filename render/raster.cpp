@@ -252,9 +252,14 @@ void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         return;
     }
     const SlopedLine l = sloped_line(x0, y0, x1, y1);
-    if (l.y_major) {
+    // Along y only the steps over rows 0..119 matter. Edges of boxes in play
+    // are short and are simply walked whole.
+    constexpr uint64_t SHORT_EDGE = 1024;
+    if (l.y_major || l.n <= SHORT_EDGE) {
         LineCursor p;
-        if (!start_in_window(l, 0, BACK_H - 1, p)) return;
+        const bool started = l.y_major ? start_in_window(l, 0, BACK_H - 1, p)
+                                       : start_in_window(l, std::min(x0, x1), std::max(x0, x1), p);
+        if (!started) return;
         for (;;) {
             record(cursor_x(p), cursor_y(p));
             if (p.steps_left == 0) break;
@@ -262,7 +267,7 @@ void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         }
         return;
     }
-    // Along x a nearly flat edge can take 2^32 steps inside the 120 rows. The
+    // A long edge along x can take up to 2^32 steps inside the 120 rows. The
     // steps of one row form one run and x moves steadily along it, so the two
     // ends of each run are all the table needs: row m (counted from y0) holds
     // the steps k with m * n <= (n >> 1) + k * dy < (m + 1) * n.

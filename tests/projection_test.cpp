@@ -72,6 +72,10 @@ TEST(Presentation, WholeScreenCopyTakesUpperHalvesAndLeavesSideStripsForLaterFra
     for (int k = 0; k < SCREEN_W * SCREEN_H; ++k)
         ASSERT_EQ(fb[k], static_cast<uint16_t>(k * 13 + 5)) << k;
 
+    // A picture that failed to load shows nothing.
+    show_fullscreen(nullptr, fb.data());
+    EXPECT_EQ(fb[0], static_cast<uint16_t>(5));
+
     // The next frame covers columns 10..309 only; the strips keep the picture's edges.
     const std::vector<uint16_t> back = numbered_back_buffer();
     present_frame(back.data(), fb.data());
