@@ -70,6 +70,7 @@ bool load_pictures(MatchState& state) {
     if (!same_size("ball_alpha.png", ball.sprite_w, ball.sprite_h, "ball.png", ball_w, ball_h))
         return false;
     merge_alpha(ball.sprite, alpha, ball.sprite_w, ball.sprite_h);
+    free(alpha);  // the sprite carries the alpha from here on
 
     static const char* const board_paths[5] = {"board/00.png", "board/15.png", "board/30.png",
                                                "board/40.png", "board/a.png"};
