@@ -2,6 +2,7 @@
 // back-buffer pixel asks which piece of the world it shows, and the markings
 // are laid one pixel per column so they come out as clean 2:1 lines.
 #include <cstdlib>
+#include <iterator>
 
 #include "sim/records.hpp"
 #include "tools/painter/pictures.hpp"
@@ -33,8 +34,8 @@ constexpr Rgb WALL_FOOT{22, 48, 52};
 constexpr Rgb STANDS{30, 40, 52};
 constexpr Rgb STANDS_STEP{38, 50, 62};
 constexpr Rgb BOARD{12, 14, 18};
-constexpr Rgb BOARD_CELL{26, 30, 36};
-constexpr Rgb BOARD_FRAME{150, 160, 150};
+constexpr Rgb BOARD_CELL[3] = {{20, 34, 64}, {22, 50, 38}, {62, 28, 30}};
+constexpr Rgb BOARD_FRAME{128, 140, 132};
 constexpr Rgb BOARD_POST{60, 70, 76};
 
 // A small repeatable scatter for the crowd and the grass.
@@ -133,39 +134,24 @@ constexpr Slot SLOTS[] = {
 };
 
 void paint_scoreboard(Canvas& c, int first) {
-    // Two posts down to the wall top, then the board's dark back.
+    // Two posts down to the wall top.
     for (int post : {26, 39})
         for (int r = 30; r < 44; ++r) {
             put(c, post - first, r, BOARD_POST);
             put(c, post + 1 - first, r, scale(BOARD_POST, 70, 100));
         }
-    for (const Slot& s : SLOTS) fill_rect(c, s.left - 1 - first, s.top - 1, s.right - s.left + 3, s.bottom - s.top + 3, BOARD);
-    for (const Slot& s : SLOTS) {
-        fill_rect(c, s.left + 1 - first, s.top + 1, s.right - s.left - 1, s.split - s.top - 1, BOARD_CELL);
-        fill_rect(c, s.left + 1 - first, s.split + 1, s.right - s.left - 1, s.bottom - s.split - 1, BOARD_CELL);
+    // A light rim round the whole staircase, black rules between the slots,
+    // and each slot its own dark tint, so a word and the figure beside it never
+    // read as one number. Nothing light touches a stamp.
+    for (const Slot& s : SLOTS)
+        fill_rect(c, s.left - 1 - first, s.top - 1, s.right - s.left + 3, s.bottom - s.top + 3, BOARD_FRAME);
+    for (const Slot& s : SLOTS)
+        fill_rect(c, s.left - first, s.top, s.right - s.left + 1, s.bottom - s.top + 1, BOARD);
+    for (size_t k = 0; k < std::size(SLOTS); ++k) {
+        const Slot& s = SLOTS[k];
+        fill_rect(c, s.left + 1 - first, s.top + 1, s.right - s.left - 1, s.split - s.top - 1, BOARD_CELL[k]);
+        fill_rect(c, s.left + 1 - first, s.split + 1, s.right - s.left - 1, s.bottom - s.split - 1, BOARD_CELL[k]);
     }
-    // A thin frame round the whole staircase.
-    const Slot& a = SLOTS[0];
-    const Slot& b = SLOTS[1];
-    const Slot& d = SLOTS[2];
-    auto hline = [&](int x0, int x1, int r) {
-        for (int x = x0; x <= x1; ++x) put(c, x - first, r, BOARD_FRAME);
-    };
-    auto vline = [&](int x, int r0, int r1) {
-        for (int r = r0; r <= r1; ++r) put(c, x - first, r, BOARD_FRAME);
-    };
-    hline(a.left - 1, b.left - 1, a.top - 1);
-    vline(b.left - 1, b.top - 1, a.top - 1);
-    hline(b.left - 1, d.left - 1, b.top - 1);
-    vline(d.left - 1, d.top - 1, b.top - 1);
-    hline(d.left - 1, d.right + 1, d.top - 1);
-    vline(d.right + 1, d.top - 1, d.bottom + 1);
-    hline(b.right + 1, d.right + 1, d.bottom + 1);
-    vline(b.right + 1, d.bottom + 1, b.bottom + 1);
-    hline(a.right + 1, b.right + 1, b.bottom + 1);
-    vline(a.right + 1, b.bottom + 1, a.bottom + 1);
-    hline(a.left - 1, a.right + 1, a.bottom + 1);
-    vline(a.left - 1, a.top - 1, a.bottom + 1);
 }
 
 }  // namespace

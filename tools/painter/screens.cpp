@@ -103,11 +103,12 @@ void draw_box(Canvas& c, int first, const Box& b) {
 }
 
 // The ball sprite laid on the canvas centred at back-buffer pixel (col, row).
-void draw_ball(Canvas& c, int first, int col, int row) {
+void draw_ball(Canvas& c, int first, int col, int row, int opacity) {
     const Canvas ball = paint_ball(), alpha = paint_ball_alpha();
     for (int j = 0; j < ball.h; ++j)
         for (int i = 0; i < ball.w; ++i)
-            blend(c, col - first - ball.w / 2 + i, row - ball.h / 2 + j, get(ball, i, j), get(alpha, i, j).r);
+            blend(c, col - first - ball.w / 2 + i, row - ball.h / 2 + j, get(ball, i, j),
+                  get(alpha, i, j).r * opacity / 256);
 }
 
 // The game's scene continued across the whole screen, doubled: back-buffer
@@ -169,29 +170,30 @@ void dress_splash(Canvas& court, int first) {
     // tall before a jump; the ball on its way between them.
     draw_box(court, first, Box{-448, 448, 0, 480, -3136, -2816});
     draw_box(court, first, Box{-224, 224, 0, 896, 2816, 3136});
-    const double x0 = 0, y0 = 2816, z0 = 500, x1 = -700, y1 = -2600, peak = 1500;
-    for (int k = 3; k < 36; k += 3) {
-        const double t = k / 40.0;
-        const double x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t;
-        const double z = z0 + (peak - z0) * 4 * t * (1 - t) + (300 - z0) * t * t;
-        put(court, project_column(static_cast<int32_t>(x), static_cast<int32_t>(y)) - first,
-            project_row(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)), Rgb{236, 248, 170});
+    // A few fading ghosts behind the ball show which way it flies.
+    const auto spot = [](double t, int32_t& col, int32_t& row) {
+        const double x = -700 * t, y = 2816 - 5416 * t;
+        const double z = 500 + 1000 * 4 * t * (1 - t) - 200 * t * t;
+        col = project_column(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        row = project_row(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
+    };
+    int32_t col, row;
+    for (int k = 0; k < 3; ++k) {
+        spot(0.78 + 0.05 * k, col, row);
+        draw_ball(court, first, col, row, 50 + 40 * k);
     }
-    const double t = 0.97;
-    const double x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t;
-    const double z = z0 + (peak - z0) * 4 * t * (1 - t) + (300 - z0) * t * t;
-    draw_ball(court, first, project_column(static_cast<int32_t>(x), static_cast<int32_t>(y)),
-              project_row(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)));
+    spot(0.95, col, row);
+    draw_ball(court, first, col, row, 256);
 }
 
 }  // namespace
 
 Canvas paint_splash() {
     Canvas c = screen_court(dress_splash);
-    const int block = 5;
+    const int block = 6;
     const std::string_view line1 = "Inchworm", line2 = "Tennis";
-    draw_title(c, (SCREEN_W - title_width(line1, block)) / 2, 22, line1, block, 3);
-    draw_title(c, (SCREEN_W - title_width(line2, block)) / 2 + 40, 72, line2, block, 0);
+    draw_title(c, (SCREEN_W - title_width(line1, block)) / 2, 16, line1, block, 3);
+    draw_title(c, (SCREEN_W - title_width(line2, block)) / 2 + 44, 72, line2, block, 0);
     const std::string_view hint = "SELECT or F1: buttons";
     draw_outlined(c, (SCREEN_W - text_width(hint)) / 2, SCREEN_H - 14, hint, INK, TITLE_OUTLINE);
     return c;
