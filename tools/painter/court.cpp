@@ -128,14 +128,14 @@ struct Slot {
     int left, right, top, split, bottom;
 };
 constexpr Slot SLOTS[] = {
-    {22, 32, 17, 24, 31},   // points: words at (23, 18) and (23, 25)
-    {32, 37, 15, 22, 29},   // games: figures at (33, 16) and (33, 23)
-    {37, 42, 12, 19, 26},   // sets: figures at (38, 13) and (38, 20)
+    {22, 33, 17, 24, 31},   // points: words at (23, 18) and (23, 25)
+    {33, 38, 15, 22, 29},   // games: figures at (33, 16) and (33, 23), drawn a column in
+    {38, 43, 12, 19, 26},   // sets: figures at (38, 13) and (38, 20), drawn a column in
 };
 
 void paint_scoreboard(Canvas& c, int first) {
     // Two posts down to the wall top.
-    for (int post : {26, 39})
+    for (int post : {26, 40})
         for (int r = 30; r < 44; ++r) {
             put(c, post - first, r, BOARD_POST);
             put(c, post + 1 - first, r, scale(BOARD_POST, 70, 100));

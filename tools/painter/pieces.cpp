@@ -93,6 +93,9 @@ Canvas paint_board_word(int word) {
 
 Canvas paint_digit(int digit) {
     Canvas c = make_canvas(DIGIT_W, DIGIT_H, MASK_OFF);
-    stamp_small(c, 0, static_cast<char>('0' + digit));
+    // The figure keeps clear of the mask's left column: the games figure
+    // then stands two columns off the points word, and the sets figure one
+    // column off the games figure.
+    stamp_small(c, 1, static_cast<char>('0' + digit));
     return c;
 }
