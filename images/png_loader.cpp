@@ -55,6 +55,16 @@ bool decode_rows(Decode* d, uint16_t* width_out, uint16_t* height_out, uint8_t m
 
     png_init_io(d->png, d->file);
     png_set_sig_bytes(d->png, 8);
+    // Text, profile and other variable-length metadata chunks play no part in
+    // the pixels. Left to the decoder, each is buffered whole first, so a
+    // few bytes claiming a 1 GB text chunk would cost a 1 GB allocation.
+    static const png_byte unused_chunks[] = {
+        'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0', 't', 'E', 'X', 't', '\0',
+        'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0', 'p', 'C', 'A', 'L', '\0',
+        's', 'C', 'A', 'L', '\0', 'e', 'X', 'I', 'f', '\0',
+    };
+    png_set_keep_unknown_chunks(d->png, PNG_HANDLE_CHUNK_NEVER, unused_chunks,
+                                static_cast<int>(sizeof unused_chunks / 5));
     png_read_info(d->png, d->info);
 
     png_uint_32 png_width = 0, png_height = 0;

@@ -20,6 +20,7 @@ struct PngPicture {
     std::vector<std::vector<uint8_t>> rows;
     std::vector<png_color> palette;   // colour type 3
     std::vector<uint8_t> trns;        // palette alpha, colour type 3
+    bool with_text = false;           // a tEXt and a zTXt chunk before the image data
 };
 
 inline int png_channels(int color_type) {
@@ -64,6 +65,16 @@ inline bool write(png_structp png, png_infop info, FILE* f, const PngPicture& p)
         png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
     if (!p.trns.empty())
         png_set_tRNS(png, info, p.trns.data(), static_cast<int>(p.trns.size()), nullptr);
+    if (p.with_text) {
+        png_text text[2] = {};
+        text[0].compression = PNG_TEXT_COMPRESSION_NONE;
+        text[0].key = const_cast<char*>("Title");
+        text[0].text = const_cast<char*>("fixture");
+        text[1].compression = PNG_TEXT_COMPRESSION_zTXt;
+        text[1].key = const_cast<char*>("Comment");
+        text[1].text = const_cast<char*>("written by the loader tests");
+        png_set_text(png, info, text, 2);
+    }
     png_write_info(png, info);
     std::vector<png_bytep> rows;
     for (const auto& r : p.rows) rows.push_back(const_cast<png_bytep>(r.data()));

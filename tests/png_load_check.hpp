@@ -51,28 +51,36 @@ inline size_t element_index(const Loaded& l, uint8_t mode, size_t r, size_t c) {
 }
 
 // Compares a successful load in any mode but 3 with the decoded pixels
-// (row-major, width × height). Stops at the first difference.
+// (row-major, width × height). Reports the first difference only.
 inline void expect_layout(const Loaded& l, uint8_t mode, const std::vector<Rgba>& pixels,
                           const std::string& what) {
     ASSERT_NE(l.pixels, nullptr) << what << "\n" << l.err;
     ASSERT_EQ(pixels.size(), size_t{l.width} * l.height) << what;
+    const uint8_t* bytes = l.bytes();
+    const uint32_t* words = l.words();
     for (size_t r = 0; r < l.height; ++r) {
         for (size_t c = 0; c < l.width; ++c) {
             const Rgba& p = pixels[r * l.width + c];
             const size_t e = element_index(l, mode, r, c);
+            uint32_t got = 0, want = 0;
             switch (mode) {
             case LOAD_RGBX_POW2:
             case LOAD_RGBX:
-                ASSERT_EQ((Rgba{l.bytes()[4 * e], l.bytes()[4 * e + 1], l.bytes()[4 * e + 2], 0}),
-                          (Rgba{p[0], p[1], p[2], 0}))
-                    << what << " mode " << int{mode} << " at " << r << "," << c;
+                got = uint32_t{bytes[4 * e]} << 16 | uint32_t{bytes[4 * e + 1]} << 8 | bytes[4 * e + 2];
+                want = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
                 break;
             case LOAD_MASK8:
-                ASSERT_EQ(l.bytes()[e], p[0]) << what << " at " << r << "," << c;
+                got = bytes[e];
+                want = p[0];
                 break;
             default:
-                ASSERT_EQ(l.words()[e], rgb565_word(p[0], p[1], p[2]))
-                    << what << " mode " << int{mode} << " at " << r << "," << c;
+                got = words[e];
+                want = rgb565_word(p[0], p[1], p[2]);
+            }
+            if (got != want) {
+                ADD_FAILURE() << what << " mode " << int{mode} << " at row " << r << ", column " << c
+                              << ": got 0x" << std::hex << got << ", want 0x" << want;
+                return;
             }
         }
     }
@@ -80,8 +88,8 @@ inline void expect_layout(const Loaded& l, uint8_t mode, const std::vector<Rgba>
 
 // The RGBA pixels of a mode-1 load (alpha unknown, left 0).
 inline std::vector<Rgba> rgb_of(const Loaded& l) {
-    std::vector<Rgba> v;
-    for (size_t i = 0; i < size_t{l.width} * l.height; ++i)
-        v.push_back({l.bytes()[4 * i], l.bytes()[4 * i + 1], l.bytes()[4 * i + 2], 0});
+    const uint8_t* b = l.bytes();
+    std::vector<Rgba> v(size_t{l.width} * l.height);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = {b[4 * i], b[4 * i + 1], b[4 * i + 2], 0};
     return v;
 }

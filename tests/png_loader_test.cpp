@@ -280,14 +280,12 @@ TEST(PngLoader, HeaderHeightAbove16BitsKeepsTheFirstRows) {
             p.height = c.png_height;
             p.interlaced = interlaced;
             std::vector<Rgba> expect;
+            p.rows.assign(c.png_height, std::vector<uint8_t>(6));
             for (uint32_t r = 0; r < c.png_height; ++r) {
-                std::vector<uint16_t> s;
-                for (uint32_t k = 0; k < 6; ++k) s.push_back(static_cast<uint16_t>(sample_noise(r, 0, k) & 0xFF));
-                p.rows.push_back(pack_row(s, 8));
+                for (uint32_t k = 0; k < 6; ++k) p.rows[r][k] = static_cast<uint8_t>(sample_noise(r, 0, k));
                 if (r < c.height)
                     for (int px = 0; px < 2; ++px)
-                        expect.push_back({static_cast<uint8_t>(s[3 * px]), static_cast<uint8_t>(s[3 * px + 1]),
-                                          static_cast<uint8_t>(s[3 * px + 2]), 0});
+                        expect.push_back({p.rows[r][3 * px], p.rows[r][3 * px + 1], p.rows[r][3 * px + 2], 0});
             }
             const std::string path = dir.file("tall.png");
             ASSERT_TRUE(write_png(path, p));
@@ -327,6 +325,19 @@ TEST(PngLoader, HeaderWidthAbove16BitsReadsTheDecodedBytesAsPackedRows) {
         expect.push_back({static_cast<uint8_t>(first_row[3 * r]), static_cast<uint8_t>(first_row[3 * r + 1]),
                           static_cast<uint8_t>(first_row[3 * r + 2]), 0});
     expect_layout(l, LOAD_RGBX, expect, "width 65537");
+}
+
+// Metadata chunks are skipped unread; the picture is unaffected.
+TEST(PngLoader, TextChunksDoNotChangeThePicture) {
+    TempDir dir;
+    Fixture f = make_fixture({PNG_COLOR_TYPE_RGB, 8, false}, false, 6, 4);
+    f.picture.with_text = true;
+    const std::string path = dir.file("text.png");
+    ASSERT_TRUE(write_png(path, f.picture));
+    ASSERT_NE(slurp(path).find("zTXt"), std::string::npos);
+    const Loaded l = load(path, LOAD_RGBX);
+    EXPECT_EQ(l.out + l.err, "");
+    expect_layout(l, LOAD_RGBX, f.rgba, "with text");
 }
 
 // ---- Files that cannot be loaded ----
