@@ -275,7 +275,7 @@ void draw_pad(Canvas& c, int x, int y) {
 
 void dim_panel(Canvas& c, int x, int y, int w, int h) {
     for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) put(c, i, j, mix(scale(get(c, i, j), 30, 100), Rgb{14, 20, 28}, 140));
+        for (int i = x; i < x + w; ++i) put(c, i, j, mix(scale(get(c, i, j), 24, 100), Rgb{14, 20, 28}, 150));
 }
 
 }  // namespace
@@ -296,7 +296,7 @@ Canvas paint_help() {
     // Each control in the colour it has on the drawing, then what it does.
     const auto say = [&](std::string_view control, Rgb colour, const std::string& action) {
         draw_text(c, lx, ly, control, colour);
-        draw_text(c, lx + 56, ly, action, INK);
+        draw_text(c, lx + 58, ly, action, INK);
         ly += 10;
     };
     say(std::string("Stick ") + ARROW_LEFT + ARROW_DOWN_LEFT + ARROW_DOWN, KEYCAP,
