@@ -85,7 +85,8 @@ bool decode_rows(Decode* d, uint16_t* width_out, uint16_t* height_out, uint8_t m
     if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(d->png);
     if (bit_depth == 16 && mode != LOAD_GRAY_ALPHA) png_set_strip_16(d->png);
     png_set_filler(d->png, 0xFF, PNG_FILLER_AFTER);
-    // Without this an interlaced file would come out as its last pass only.
+    // The seven passes of an interlaced file are merged into whole rows only
+    // when this is on before the row size is settled.
     png_set_interlace_handling(d->png);
     png_read_update_info(d->png, d->info);
     d->rowbytes = png_get_rowbytes(d->png, d->info);

@@ -423,6 +423,17 @@ TEST(PngLoader, MissingFileIsReportedWithPerror) {
     EXPECT_EQ(l.width, UNTOUCHED_SIZE);
 }
 
+TEST(PngLoader, ModeOutsideTheSixLoadsNothing) {
+    TempDir dir;
+    const std::string path = dir.file("small.png");
+    spill(path, small_png(dir));
+    const Loaded l = load(path, 6);
+    EXPECT_EQ(l.pixels, nullptr);
+    EXPECT_EQ(l.out + l.err, "");
+    EXPECT_EQ(l.width, UNTOUCHED_SIZE);
+    EXPECT_EQ(l.width_bits, UNTOUCHED_BITS);
+}
+
 // ---- png-inspect ----
 
 uint32_t fnv1a(const std::vector<uint8_t>& bytes) {
@@ -503,6 +514,8 @@ TEST(PngInspect, ReportsFailuresWithTheLoadersOwnMessages) {
 // sanitizer build can be told to let malloc fail instead of aborting.
 TEST(PngInspect, DecodedBufferThatCannotBeAllocatedIsReported) {
     if (std::string(PNG_INSPECT_BIN).empty()) GTEST_SKIP() << "png-inspect not built";
+    if (slurp("/proc/sys/vm/overcommit_memory").rfind("1", 0) == 0)
+        GTEST_SKIP() << "this system grants any allocation";
     TempDir dir;
     std::string bytes = small_png(dir);
     // RGB, 1,000,000 × 65535: 4 MB a row once the filler is added, 262 GB in all.
