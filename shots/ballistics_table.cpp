@@ -1,6 +1,535 @@
-// Not written yet.
+// The ballistics table: for every target height, distance and launch slope,
+// the launch speed that arrives there and the height it has half-way. It is
+// built once by simulation and cached in "ballistics_lut.dat".
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <vector>
+#include "shots/flight_model.hpp"
 #include "shots/shots.hpp"
+
 LutEntry*** lut = nullptr;
 int16_t** min_angle = nullptr;
-const int32_t table_params[21] = {};
-bool prepare_ballistics_table() { return true; }
+
+// The builder's own numbers; a cache file made with any other is rebuilt.
+// Words 0 and 1 are the bit patterns of 312.928f and 97.4f.
+const int32_t table_params[21] = {
+    0x439C76C9, 0x42C2CCCD, -1, 44, 25, 1320, 8, 32, 32, 1600, 10880,
+    9600, 8, -72, 512, 146, 4, 5632, -2048, 64, 64,
+};
+
+bool allocate_ballistics_table() {
+    // Zero-filled row arrays, so that a second call after a failure only
+    // fills in what is still missing.
+    if (!lut) {
+        lut = static_cast<LutEntry***>(calloc(LUT_HEIGHTS, sizeof(LutEntry**)));
+        if (!lut) {
+            fprintf(stderr, "malloc returned null on lut\n");
+            return false;
+        }
+    }
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        if (!lut[i]) {
+            lut[i] = static_cast<LutEntry**>(calloc(LUT_DISTANCES, sizeof(LutEntry*)));
+            if (!lut[i]) {
+                fprintf(stderr, "malloc returned null on lut[%d]\n", i);
+                return false;
+            }
+        }
+        for (int j = 0; j < LUT_DISTANCES; ++j) {
+            if (lut[i][j]) continue;
+            lut[i][j] = static_cast<LutEntry*>(calloc(LUT_SLOPES, sizeof(LutEntry)));
+            if (!lut[i][j]) {
+                fprintf(stderr, "malloc returned null on lut[%d][%d]\n", i, j);
+                return false;
+            }
+        }
+    }
+    if (!min_angle) {
+        min_angle = static_cast<int16_t**>(calloc(LUT_HEIGHTS, sizeof(int16_t*)));
+        if (!min_angle) {
+            fprintf(stderr, "malloc returned null on min_angle\n");
+            return false;
+        }
+    }
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        if (min_angle[i]) continue;
+        min_angle[i] = static_cast<int16_t*>(calloc(LUT_DISTANCES, sizeof(int16_t)));
+        if (!min_angle[i]) {
+            fprintf(stderr, "malloc returned null on min_angle[%d]\n", i);
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// How the build is made fast without changing one byte of the table.
+//
+// A model run's answer for a distance d comes from the last point of the path
+// short of d and the first at or past it, and the iteration does not depend
+// on d except for when it stops. So one flight of a (speed, slope) launch out
+// to the farthest distance answers every distance and every half distance of
+// the table exactly as separate runs would (the half distances, at most 3312,
+// all come before the first distance). A whole build asks about some 47 800
+// launches instead of making 2.5 million runs.
+//
+// The searches of one cell column — the 64 target heights at one distance
+// and slope — all start at the same speed and take the same turns for as long
+// as the arrival height sends them the same way; they are walked together as
+// one tree, so that each (speed, distance) is looked at once however many
+// searches pass through it. Every search still ends on the speed it would
+// have found alone.
+
+// Where one launch arrives: at[j] is the mid_height for distance j (still 32
+// bits), at[32 + j] the end_height.
+struct Arrivals {
+    int32_t at[2 * LUT_DISTANCES];
+};
+
+// The model's 16.16 fraction ((mark - t0) << 16) / (t1 - t0) without a
+// divide: for a step of d < 256 units and 0 < mark - t0 <= d, multiplying by
+// ceil(2^32 / d) and keeping the high word is exact (the rounding error of
+// the reciprocal, below d, times the numerator, below 2^24, stays below
+// 2^32). Longer steps, which the table's launches never make, divide.
+struct Reciprocals {
+    uint64_t r[256];
+};
+constexpr Reciprocals make_reciprocals() {
+    Reciprocals rc{};
+    for (uint64_t d = 1; d < 256; ++d) rc.r[d] = ((uint64_t(1) << 32) + d - 1) / d;
+    return rc;
+}
+constexpr Reciprocals RECIPROCALS = make_reciprocals();
+
+inline int32_t interpolate(int32_t mark, int32_t t0, int32_t h0, int32_t t1, int32_t h1) {
+    const int32_t d = t1 - t0;
+    if (d >= 256) return model_interpolate(mark, t0, h0, t1, h1);
+    const uint64_t x = static_cast<uint64_t>(mark - t0) << 16;
+    const int32_t f = static_cast<int32_t>((x * RECIPROCALS.r[d]) >> 32);
+    return h0 + ((f * (h1 - h0)) >> 16);
+}
+
+constexpr int32_t FIRST_HALF = lut_distance(0) >> 1;
+constexpr int32_t FIRST_DISTANCE = lut_distance(0);
+constexpr int32_t LAST_DISTANCE = lut_distance(LUT_DISTANCES - 1);
+
+// How many distances, or half distances, lie at or before t (0..32).
+constexpr int32_t distances_reached(int32_t t) {
+    const int32_t c = ((t - FIRST_DISTANCE) >> 5) + 1;
+    return c < 0 ? 0 : c > LUT_DISTANCES ? LUT_DISTANCES : c;
+}
+constexpr int32_t halves_reached(int32_t t) {
+    const int32_t c = ((t - FIRST_HALF) >> 4) + 1;
+    return c < 0 ? 0 : c > LUT_DISTANCES ? LUT_DISTANCES : c;
+}
+
+// Several flights flown side by side, four to a vector: a flight is a long
+// chain of dependent multiplies, and the lanes let the processor work on
+// eight chains at once. The arithmetic is the model step's, lane by lane
+// (the same products, the same arithmetic shifts; none of them leaves the
+// 32-bit range for the table's launches). The flight loop only records the
+// path; the marks are found afterwards. Flights that land early keep flying
+// with the others; their extra points are never looked at (and, for the
+// table's launches, stay far inside the 32-bit range: at most about 480
+// steps, so t < 80 000 and h > -200 000).
+typedef int32_t Quad __attribute__((vector_size(16)));
+constexpr int QUADS = 2;
+constexpr int LANES = 4 * QUADS;
+constexpr int POINT = 2 * LANES;   // ints per step of the shared path: t of every lane, then h
+
+struct FlightScratch {
+    std::vector<int32_t> path;     // [step * POINT + lane] is t, [... + LANES + lane] is h
+    int max_steps = 0;
+};
+
+inline Quad quad_drag(Quad v) {
+    const Quad k = (((v * v) >> 16) * MODEL_DRAG_FACTOR) >> 16;
+    const Quad sign = v >> 31;                 // -1 where v < 0
+    return (k ^ sign) - sign;
+}
+
+// model_step on four lanes.
+inline void quad_step(Quad& t, Quad& h, Quad& vz, Quad& vh) {
+    const Quad v = vz - MODEL_GRAVITY;
+    vz = v - ((MODEL_STEP * quad_drag(v)) >> 12);
+    vh = vh - ((MODEL_STEP * quad_drag(vh)) >> 12);
+    h += (MODEL_STEP * vz) >> 16;
+    t += (MODEL_STEP * vh) >> 16;
+}
+
+// Fills out from one lane of a recorded path whose step `last` is at or past
+// the farthest distance. For each count c of marks passed, the earliest step
+// that has passed c of them is found walking backward; the step that crosses
+// mark j is then the earliest that has passed more than j.
+void read_marks(const int32_t* path, int last, Arrivals* out) {
+    int first_end[LUT_DISTANCES + 1], first_mid[LUT_DISTANCES + 1];
+    for (int c = 0; c <= LUT_DISTANCES; ++c) first_end[c] = first_mid[c] = INT32_MAX;
+    for (int n = last; path[n * POINT] >= FIRST_HALF; --n) {
+        const int32_t t = path[n * POINT];
+        first_end[distances_reached(t)] = n;
+        first_mid[halves_reached(t)] = n;
+    }
+    int end_step = INT32_MAX, mid_step = INT32_MAX;
+    for (int j = LUT_DISTANCES - 1; j >= 0; --j) {
+        end_step = first_end[j + 1] < end_step ? first_end[j + 1] : end_step;
+        mid_step = first_mid[j + 1] < mid_step ? first_mid[j + 1] : mid_step;
+        const int32_t* e1 = path + end_step * POINT;
+        const int32_t* e0 = e1 - POINT;
+        out->at[LUT_DISTANCES + j] =
+            interpolate(lut_distance(j), e0[0], e0[LANES], e1[0], e1[LANES]);
+        const int32_t* m1 = path + mid_step * POINT;
+        const int32_t* m0 = m1 - POINT;
+        out->at[j] = interpolate(lut_distance(j) >> 1, m0[0], m0[LANES], m1[0], m1[LANES]);
+    }
+}
+
+void never_arrives(Arrivals* out) {
+    // The same answer the single-distance model gives.
+    for (int m = 0; m < LUT_DISTANCES; ++m) out->at[m] = 0;
+    for (int m = LUT_DISTANCES; m < 2 * LUT_DISTANCES; ++m) out->at[m] = INT32_MIN;
+}
+
+// Flies 1..LANES launches of one slope, all of which advance.
+void fly_lanes(const int32_t* speeds, Arrivals* const* outs, int n, int32_t slope,
+               int32_t norm, FlightScratch& scratch) {
+    static_assert(QUADS == 2);
+    Quad t0{}, h0{}, vz0, vh0, t1{}, h1{}, vz1, vh1;
+    for (int l = 0; l < LANES; ++l) {
+        const ModelState s = model_launch(speeds[l < n ? l : 0], slope, norm);
+        if (l < 4) {
+            vz0[l] = s.vz;
+            vh0[l] = s.vh;
+        } else {
+            vz1[l - 4] = s.vz;
+            vh1[l - 4] = s.vh;
+        }
+    }
+    int32_t* const path = scratch.path.data();
+    for (int m = 0; m < POINT; ++m) path[m] = 0;
+    // Every step of an advancing launch covers at least 1, so max_steps
+    // reaches the farthest distance in any case.
+    int step = 1;
+    for (int32_t* p = path + POINT; step < scratch.max_steps; ++step, p += POINT) {
+        quad_step(t0, h0, vz0, vh0);
+        quad_step(t1, h1, vz1, vh1);
+        memcpy(p, &t0, sizeof t0);
+        memcpy(p + 4, &t1, sizeof t1);
+        memcpy(p + LANES, &h0, sizeof h0);
+        memcpy(p + LANES + 4, &h1, sizeof h1);
+        // Done when every lane is at or past the farthest distance.
+        const Quad short0 = t0 < LAST_DISTANCE, short1 = t1 < LAST_DISTANCE;
+        const Quad any = short0 | short1;
+        if ((any[0] | any[1] | any[2] | any[3]) == 0) break;
+    }
+    for (int l = 0; l < n; ++l) read_marks(path + l, step, outs[l]);
+}
+
+// Flies n launches of one slope, in the order given (by speed, so that the
+// flights sharing lanes take about as long).
+void fly_all(const int32_t* speeds, Arrivals* const* outs, int n, int32_t slope, int32_t norm,
+             FlightScratch& scratch) {
+    int32_t batch[LANES];
+    Arrivals* batch_outs[LANES];
+    int filled = 0;
+    for (int q = 0; q < n; ++q) {
+        if (!model_advances(model_launch(speeds[q], slope, norm))) {
+            never_arrives(outs[q]);
+            continue;
+        }
+        batch[filled] = speeds[q];
+        batch_outs[filled++] = outs[q];
+        if (filled == LANES) {
+            fly_lanes(batch, batch_outs, filled, slope, norm, scratch);
+            filled = 0;
+        }
+    }
+    if (filled > 0) fly_lanes(batch, batch_outs, filled, slope, norm, scratch);
+}
+
+// The flights of one slope, each flown once, the first time it is asked for.
+struct SlopeFlights {
+    static constexpr int SPEEDS = LUT_GREATEST_SPEED - LUT_LEAST_SPEED + 1;
+    int32_t slope = 0, norm = 0;
+    uint32_t generation = 0;
+    std::vector<uint32_t> seen = std::vector<uint32_t>(SPEEDS, 0);
+    std::vector<uint32_t> slot = std::vector<uint32_t>(SPEEDS, 0);
+    std::vector<Arrivals> flights;
+    std::vector<int32_t> wanted;
+    std::vector<Arrivals*> outs;
+    FlightScratch scratch;
+
+    SlopeFlights() {
+        flights.reserve(2048);
+        scratch.max_steps = LAST_DISTANCE + 1;
+        scratch.path.resize(static_cast<size_t>(scratch.max_steps) * POINT);
+    }
+    void start(int32_t new_slope) {
+        slope = new_slope;
+        norm = slope_norm(new_slope);
+        ++generation;
+        flights.clear();
+    }
+    // Notes a speed to fly unless it has been flown or noted already.
+    void want(int32_t speed) {
+        const int32_t n = speed - LUT_LEAST_SPEED;
+        if (seen[n] == generation) return;
+        seen[n] = generation;
+        slot[n] = static_cast<uint32_t>(flights.size());
+        flights.emplace_back();
+        wanted.push_back(speed);
+    }
+    void fly_wanted() {
+        std::sort(wanted.begin(), wanted.end());
+        outs.clear();
+        for (int32_t speed : wanted) outs.push_back(&flights[slot[speed - LUT_LEAST_SPEED]]);
+        fly_all(wanted.data(), outs.data(), static_cast<int>(wanted.size()), slope, norm, scratch);
+        wanted.clear();
+    }
+    const Arrivals& at(int32_t speed) const { return flights[slot[speed - LUT_LEAST_SPEED]]; }
+};
+
+// One node of the joint search of a cell column: the searches of the target
+// heights i in [first, end) have all come to the same probe v with the same
+// bounds.
+struct SearchNode {
+    int32_t j;
+    int32_t lo, hi, v;
+    int32_t first, end;
+};
+
+// Height indexes i whose target -2048 + 64 i lies at or above `height`, and
+// above it, as the first such index (both may be any int32 height).
+int32_t first_target_at_or_above(int64_t height) {
+    const int64_t i = -((-(height - lut_height(0))) >> 6);   // ceil((height + 2048) / 64)
+    return static_cast<int32_t>(i < 0 ? 0 : i > LUT_HEIGHTS ? LUT_HEIGHTS : i);
+}
+int32_t first_target_above(int64_t height) {
+    const int64_t i = ((height - lut_height(0)) >> 6) + 1;   // floor(...) + 1
+    return static_cast<int32_t>(i < 0 ? 0 : i > LUT_HEIGHTS ? LUT_HEIGHTS : i);
+}
+
+}  // namespace
+
+void build_ballistics_table() {
+    SlopeFlights flights;
+    std::vector<SearchNode> nodes, next;
+    nodes.reserve(4096);
+    next.reserve(4096);
+    // One slope at a time, and within it every cell column's search tree a
+    // level at a time: the speeds a level needs are flown together first.
+    for (int k = 0; k < LUT_SLOPES; ++k) {
+        flights.start(lut_slope(k));
+        flights.want(LUT_GREATEST_SPEED);
+        flights.want(LUT_LEAST_SPEED);
+        flights.fly_wanted();
+        nodes.clear();
+        for (int j = 0; j < LUT_DISTANCES; ++j) {
+            // A search runs where the slowest launch arrives below the target
+            // and the fastest above it.
+            const int32_t top = flights.at(LUT_GREATEST_SPEED).at[LUT_DISTANCES + j];
+            const int32_t bottom = flights.at(LUT_LEAST_SPEED).at[LUT_DISTANCES + j];
+            const int32_t first = first_target_above(bottom);
+            const int32_t end = first_target_at_or_above(top);
+            for (int i = 0; i < LUT_HEIGHTS; ++i) {
+                if (i >= first && i < end) continue;
+                lut[i][j][k] = {LUT_NO_SPEED, 0};
+            }
+            if (first < end)
+                nodes.push_back({j, LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, first, end});
+        }
+        while (!nodes.empty()) {
+            for (const SearchNode& n : nodes) flights.want(n.v);
+            flights.fly_wanted();
+            next.clear();
+            for (const SearchNode& n : nodes) {
+                const Arrivals& a = flights.at(n.v);
+                const int32_t e = a.at[LUT_DISTANCES + n.j];
+                // Targets more than the tolerance below the arrival height go
+                // on with slower speeds, those more than it above with faster
+                // ones; those within it (one at most) have their speed.
+                int32_t low_end = first_target_at_or_above(int64_t(e) - LUT_TOLERANCE);
+                int32_t high_first = first_target_above(int64_t(e) + LUT_TOLERANCE);
+                low_end = low_end < n.first ? n.first : low_end > n.end ? n.end : low_end;
+                high_first = high_first < low_end ? low_end : high_first > n.end ? n.end : high_first;
+                for (int32_t i = low_end; i < high_first; ++i)
+                    lut[i][n.j][k] = {n.v, static_cast<int16_t>(a.at[n.j])};
+                if (n.first < low_end)
+                    next.push_back({n.j, n.lo, n.v, n.lo + ((n.v - n.lo) >> 1), n.first, low_end});
+                if (high_first < n.end)
+                    next.push_back({n.j, n.v, n.hi, n.v + ((n.hi - n.v) >> 1), high_first, n.end});
+            }
+            nodes.swap(next);
+        }
+    }
+    // Every search ends with a speed, so an entry without one carries the
+    // mid_height of the usable entry before it in the order i, j, k: that was
+    // the last run of the most recent search. Before the first search: 0.
+    int16_t carried = 0;
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        for (int j = 0; j < LUT_DISTANCES; ++j) {
+            LutEntry* cell = lut[i][j];
+            int16_t first = -1;
+            for (int k = 0; k < LUT_SLOPES; ++k) {
+                if (cell[k].speed == LUT_NO_SPEED) {
+                    cell[k].mid_height = carried;
+                } else {
+                    carried = cell[k].mid_height;
+                    if (first < 0) first = static_cast<int16_t>(k);
+                }
+            }
+            // A cell with no usable entry keeps its zero fill.
+            min_angle[i][j] = first < 0 ? 0 : first;
+        }
+    }
+}
+
+namespace {
+
+void put32(uint8_t*& p, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+    p += 4;
+}
+void put16(uint8_t*& p, int16_t v) {
+    const uint16_t u = static_cast<uint16_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p += 2;
+}
+int32_t get32(const uint8_t*& p) {
+    const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                       uint32_t(p[3]) << 24;
+    p += 4;
+    return static_cast<int32_t>(u);
+}
+int16_t get16(const uint8_t*& p) {
+    const uint16_t u = static_cast<uint16_t>(p[0] | p[1] << 8);
+    p += 2;
+    return static_cast<int16_t>(u);
+}
+
+bool params_match(const uint8_t* image) {
+    const uint8_t* p = image;
+    bool same = true;
+    for (int w = 0; w < 21; ++w) same &= get32(p) == table_params[w];
+    return same;
+}
+
+// Writes the cache beside its final name and renames it into place only when
+// complete, so a reader never meets half a file and a failed write leaves the
+// previous file as it was. A cache that cannot be written costs nothing but
+// the next start's build.
+void write_cache(const uint8_t* image) {
+    char temp[] = "ballistics_lut.dat.XXXXXX";
+    const int fd = mkstemp(temp);
+    if (fd < 0) {
+        perror(LUT_FILE_NAME);
+        return;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    size_t done = 0;
+    while (ok && done < static_cast<size_t>(LUT_FILE_BYTES)) {
+        const ssize_t n = write(fd, image + done, LUT_FILE_BYTES - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    if (ok) {
+        ok = close(fd) == 0;
+    } else {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    ok = ok && rename(temp, LUT_FILE_NAME) == 0;
+    if (!ok) {
+        perror(LUT_FILE_NAME);
+        unlink(temp);
+    }
+}
+
+}  // namespace
+
+void encode_ballistics_file(uint8_t* out) {
+    uint8_t* p = out;
+    for (int w = 0; w < 21; ++w) put32(p, table_params[w]);
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        for (int j = 0; j < LUT_DISTANCES; ++j) {
+            put16(p, min_angle[i][j]);
+            const LutEntry* cell = lut[i][j];
+            for (int k = 0; k < LUT_SLOPES; ++k) {
+                put32(p, cell[k].speed);
+                put16(p, cell[k].mid_height);
+            }
+        }
+    }
+}
+
+void decode_ballistics_file(const uint8_t* in) {
+    const uint8_t* p = in + LUT_PARAMS_BYTES;
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        for (int j = 0; j < LUT_DISTANCES; ++j) {
+            min_angle[i][j] = get16(p);
+            LutEntry* cell = lut[i][j];
+            for (int k = 0; k < LUT_SLOPES; ++k) {
+                cell[k].speed = get32(p);
+                cell[k].mid_height = get16(p);
+            }
+        }
+    }
+}
+
+bool prepare_ballistics_table() {
+    FILE* in = fopen(LUT_FILE_NAME, "rb");
+    if (!allocate_ballistics_table()) {
+        if (in) fclose(in);
+        return false;
+    }
+    // One byte more than a cache holds, so that a longer file shows too.
+    uint8_t* image = static_cast<uint8_t*>(malloc(LUT_FILE_BYTES + 1));
+    if (!image) {
+        fprintf(stderr, "malloc returned null on %s\n", LUT_FILE_NAME);
+        if (in) fclose(in);
+        return false;
+    }
+    size_t got = 0;
+    if (in) {
+        got = fread(image, 1, LUT_FILE_BYTES + 1, in);
+        fclose(in);
+    }
+    // Only a whole file is trusted: one cut short by an interrupted write
+    // would leave cells without a usable entry.
+    if (got == static_cast<size_t>(LUT_FILE_BYTES) && params_match(image)) {
+        fputs("Ballistics look-up table loading...", stdout);
+        decode_ballistics_file(image);
+        fputs("Done\n", stdout);
+        free(image);
+        return true;
+    }
+    fputs("Ballistics look-up table generation...", stdout);
+    fflush(stdout);
+    build_ballistics_table();
+    encode_ballistics_file(image);
+    write_cache(image);
+    fputs("Done\n", stdout);
+    free(image);
+    return true;
+}

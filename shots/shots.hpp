@@ -11,6 +11,9 @@ struct ShotResult {
 
 int32_t slope_norm(int32_t slope);
 ShotResult simulate_shot(int32_t speed, int32_t slope, int32_t distance);
+// The same, also telling how many iterations the path took (may be null).
+ShotResult simulate_shot(int32_t speed, int32_t slope, int32_t distance,
+                         int32_t* iterations);
 
 struct LutEntry {
     int32_t speed;                // -1: no speed reaches the cell along this slope
@@ -27,6 +30,25 @@ extern const int32_t table_params[21];
 // Loads "ballistics_lut.dat" or builds the table and rewrites the file.
 // False when the table could not be allocated (the message is already out).
 bool prepare_ballistics_table();
+
+// The pieces of prepare_ballistics_table, for tests and benchmarks.
+constexpr const char* LUT_FILE_NAME = "ballistics_lut.dat";
+constexpr int32_t LUT_PARAMS_BYTES = 21 * 4;
+constexpr int32_t LUT_RECORD_BYTES = 2 + LUT_SLOPES * (4 + 2);
+constexpr int32_t LUT_FILE_BYTES = LUT_PARAMS_BYTES + LUT_HEIGHTS * LUT_DISTANCES * LUT_RECORD_BYTES;
+constexpr int32_t LUT_LEAST_SPEED = 1600, LUT_GREATEST_SPEED = 10880, LUT_FIRST_GUESS = 9600;
+constexpr int32_t LUT_TOLERANCE = 7, LUT_NO_SPEED = -1;
+constexpr int32_t lut_height(int32_t i) { return -2048 + 64 * i; }
+constexpr int32_t lut_distance(int32_t j) { return 5632 + 32 * j; }
+constexpr int32_t lut_slope(int32_t k) { return -72 + 4 * k; }
+// Allocates lut and min_angle unless they already are; false after
+// reporting a failed allocation.
+bool allocate_ballistics_table();
+// Fills lut and min_angle by simulation (allocated beforehand).
+void build_ballistics_table();
+// The whole cache file as bytes, LUT_FILE_BYTES long, and back.
+void encode_ballistics_file(uint8_t* out);
+void decode_ballistics_file(const uint8_t* in);
 
 void aim_shot(Ball& ball, Player striker, int32_t depth);
 

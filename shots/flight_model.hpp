@@ -1,0 +1,55 @@
+// One iteration of the trajectory model, shared by the single-distance model
+// run and the table builder that flies each launch once for every distance.
+// Both must step in exactly the same way, so the step lives here only once.
+//
+// Magnitudes, for the launches the table uses (speeds 1600..10880, slopes
+// -72..508): a falling component tends toward about -20070, so v * v stays
+// below 4.1e8; one iteration moves at most about 165 across and 410 down, so
+// the interpolation products stay below 2^25. Nothing here leaves the signed
+// 32-bit range for those launches.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t MODEL_STEP = 1320;
+constexpr int32_t MODEL_GRAVITY = 126;     // (-6233 * 1320) >> 16, per iteration
+constexpr int32_t MODEL_DRAG_FACTOR = 4171;
+
+// The drag of one component, with its sign; below 1024 in magnitude it is 0
+// (so v = 0 needs no case of its own).
+constexpr int32_t model_drag(int32_t v) {
+    const int32_t k = (((v * v) >> 16) * MODEL_DRAG_FACTOR) >> 16;
+    return v < 0 ? -k : k;
+}
+
+struct ModelState {
+    int32_t t, h;       // horizontal position and height
+    int32_t vz, vh;     // vertical and horizontal velocity
+};
+
+constexpr ModelState model_launch(int32_t speed, int32_t slope, int32_t norm) {
+    return {0, 0, (speed * slope) / norm, (speed * 256) / norm};
+}
+
+// Whether the path moves forward at all; a launch that does not would never
+// reach any distance. Drag never takes vh below 1024, so the first advance
+// decides it.
+constexpr bool model_advances(const ModelState& s) {
+    return ((MODEL_STEP * s.vh) >> 16) >= 1;
+}
+
+// Gravity, then drag on each component, then the move with the new velocities.
+constexpr void model_step(ModelState& s) {
+    int32_t v = s.vz - MODEL_GRAVITY;
+    s.vz = v - ((MODEL_STEP * model_drag(v)) >> 12);
+    s.vh = s.vh - ((MODEL_STEP * model_drag(s.vh)) >> 12);
+    s.h += (MODEL_STEP * s.vz) >> 16;
+    s.t += (MODEL_STEP * s.vh) >> 16;
+}
+
+// Height where the segment from (t0, h0) to (t1, h1), t0 < mark <= t1,
+// reaches mark: a 16.16 fraction of the rise, truncated the same way always.
+constexpr int32_t model_interpolate(int32_t mark, int32_t t0, int32_t h0,
+                                    int32_t t1, int32_t h1) {
+    int32_t f = ((mark - t0) << 16) / (t1 - t0);
+    return h0 + ((f * (h1 - h0)) >> 16);
+}
