@@ -1,3 +1,121 @@
-// Not written yet.
+// Shot aiming: the velocity of a return or a serve, read from the ballistics
+// table for the striking height and the distance to the target point.
 #include "shots/shots.hpp"
-void aim_shot(Ball&, Player, int32_t) {}
+#include "sim/fixed.hpp"
+
+namespace {
+
+constexpr int32_t FRONT_FACE_LINE = 2816;
+constexpr int32_t HEIGHT_INDEX_BASE = 35;
+constexpr int32_t LOB_HEIGHT_INDEX = 54;
+constexpr int32_t LOB_LEAST_SLOPE_INDEX = 80;
+constexpr int32_t LOW_BALL_LIMIT = 832;
+constexpr int32_t MIDDLE_CLEARANCE = 640;
+
+constexpr int32_t clamp_index(int64_t v, int32_t count) {
+    return static_cast<int32_t>(v < 0 ? 0 : v >= count ? count - 1 : v);
+}
+
+// floor(sqrt(v)) for any 64-bit v, a bit pair at a time.
+constexpr uint64_t floor_sqrt(uint64_t v) {
+    uint64_t root = 0, bit = uint64_t(1) << 62;
+    while (bit > v) bit >>= 2;
+    while (bit != 0) {
+        if (v >= root + bit) {
+            v -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return root;
+}
+
+// floor(sqrt(64 n)) exactly, for any n a ball's position can give: the
+// shared routine where 64 n fits in 64 bits, and beyond that the root of n
+// with its three fraction bits found one at a time.
+constexpr int64_t root_x8(uint64_t n) {
+    if (n < (uint64_t(1) << 58)) return isqrt_x8_wide(n);
+    const uint64_t r = floor_sqrt(n);
+    const uint64_t room = 64 * (n - r * r);     // n - r^2 <= 2r < 2^33
+    uint64_t e = 7;
+    while (16 * r * e + e * e > room) --e;       // (8r + e)^2 <= 64 n
+    return static_cast<int64_t>(8 * r + e);
+}
+
+// A table speed that can be launched. Every entry from a cell's min_angle on
+// is one in a table that was built here; a doctored cache may hold anything.
+constexpr bool launchable(int32_t speed) {
+    return speed > 0 && speed <= LUT_GREATEST_SPEED;
+}
+
+}  // namespace
+
+ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth) {
+    ShotPlan plan{};
+    const int32_t z = ball.z;
+    int32_t least;
+    int64_t i;
+    if ((striker.body_state == 1 || striker.body_state == 3) && striker.vz > 0 &&
+        z <= LOW_BALL_LIMIT) {
+        plan.lob = 1;
+        i = LOB_HEIGHT_INDEX;
+        least = depth > LOB_LEAST_SLOPE_INDEX ? depth : LOB_LEAST_SLOPE_INDEX;
+    } else {
+        plan.lob = 0;
+        i = HEIGHT_INDEX_BASE - (z >> 6);
+        least = z > LOW_BALL_LIMIT ? 0 : depth;
+    }
+    // A strike the table has no row or column for takes the nearest cell.
+    plan.i = clamp_index(i, LUT_HEIGHTS);
+
+    // 64-bit: nothing bounds how far across the court the ball may be from
+    // target_x. Within the table every value fits in 32 bits and is the same.
+    const int64_t y = ball.y;
+    plan.a = (y < 0 ? -y : y) + FRONT_FACE_LINE;
+    plan.dx = static_cast<int64_t>(ball.x) - target_x;
+    const uint64_t ua = static_cast<uint64_t>(plan.a);
+    const uint64_t udx = static_cast<uint64_t>(plan.dx < 0 ? -plan.dx : plan.dx);
+    const uint64_t n = ((ua * ua) >> 6) + ((udx * udx) >> 6);
+    plan.distance = root_x8(n);
+    plan.j = clamp_index((plan.distance - lut_distance(0)) >> 5, LUT_DISTANCES);
+
+    int32_t k = least > min_angle[plan.i][plan.j] ? least : min_angle[plan.i][plan.j];
+    k = clamp_index(k, LUT_SLOPES);
+    const LutEntry* cell = lut[plan.i][plan.j];
+    while (k < LUT_SLOPES - 1 && int64_t(z) + cell[k].mid_height < MIDDLE_CLEARANCE) ++k;
+    if (!launchable(cell[k].speed)) {
+        // Only a damaged table gets here: take the nearest launchable entry
+        // of the cell, steeper ones first.
+        int32_t found = -1;
+        for (int32_t m = k + 1; m < LUT_SLOPES && found < 0; ++m)
+            if (launchable(cell[m].speed)) found = m;
+        for (int32_t m = k - 1; m >= 0 && found < 0; --m)
+            if (launchable(cell[m].speed)) found = m;
+        if (found >= 0) k = found;
+    }
+    plan.k = k;
+    plan.slope = lut_slope(k);
+    plan.norm = slope_norm(plan.slope);
+    // A cell with nothing launchable at all still sends the ball on its way.
+    plan.speed = launchable(cell[k].speed) ? cell[k].speed : LUT_FIRST_GUESS;
+    return plan;
+}
+
+void aim_shot(Ball& ball, Player striker, int32_t depth) {
+    const ShotPlan plan = plan_shot(ball, striker, depth);
+    lob_shot = plan.lob;
+    const int64_t v = plan.speed;
+    ball.vz = static_cast<int32_t>((plan.slope * v) / plan.norm);
+    // The horizontal speed, already pointing toward the negative-y end, split
+    // between x and y in proportion to the offsets to the target point.
+    const int64_t w = (-(v * 256)) / plan.norm;
+    if (plan.distance == 0) {  // never, as a >= 2816; kept from dividing by 0
+        ball.vx = 0;
+        ball.vy = static_cast<int32_t>(w);
+        return;
+    }
+    ball.vx = static_cast<int32_t>((w * plan.dx) / plan.distance);
+    ball.vy = static_cast<int32_t>((w * plan.a) / plan.distance);
+}

@@ -52,4 +52,13 @@ void decode_ballistics_file(const uint8_t* in);
 
 void aim_shot(Ball& ball, Player striker, int32_t depth);
 
+// What aim_shot decides before it sets the velocity, for tests.
+struct ShotPlan {
+    uint8_t lob;                  // the value aim_shot gives lob_shot
+    int32_t i, j, k;              // table cell and entry (all within the table)
+    int32_t slope, norm, speed;
+    int64_t a, dx, distance;      // along, across, and the straight distance D
+};
+ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth);
+
 void cpu_decide(MatchState& state, int player, int32_t step, uint32_t now);
