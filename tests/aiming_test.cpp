@@ -252,8 +252,8 @@ TEST_F(ShotAiming, DistanceIsTheExactRootFarAcross) {
         const uint64_t a = static_cast<uint64_t>(plan.a);
         const uint64_t dx = static_cast<uint64_t>(plan.dx < 0 ? -plan.dx : plan.dx);
         const uint64_t n = ((a * a) >> 6) + ((dx * dx) >> 6);
-        const uint64_t d = static_cast<uint64_t>(plan.distance);
 #ifdef __SIZEOF_INT128__
+        const uint64_t d = static_cast<uint64_t>(plan.distance);
         const unsigned __int128 wide = static_cast<unsigned __int128>(n) * 64;
         EXPECT_LE(static_cast<unsigned __int128>(d) * d, wide) << c.x;
         EXPECT_GT(static_cast<unsigned __int128>(d + 1) * (d + 1), wide) << c.x;
