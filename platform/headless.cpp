@@ -105,6 +105,7 @@ bool frame_finished(const MatchState& state) {
     info.step = raw < 3300 ? static_cast<int32_t>(raw) : 3300;
     previous_tick = state.last_tick;
     if (headless.trace) write_trace_line(headless.trace, info, state);
+    if (headless.watch_frame) headless.watch_frame(state, info.frame);
     if (!headless.dump_dir.empty() && info.frame % headless.every == 0)
         dump_frame(headless.dump_dir, info.frame, framebuffer_memory);
     virtual_ms += headless.frame_ms;

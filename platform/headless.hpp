@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct MatchState;
+
 struct ScriptLine {
     uint32_t time_ms;
     uint32_t word;
@@ -22,6 +24,8 @@ struct HeadlessSettings {
     FILE* trace = nullptr;
     std::string dump_dir;             // empty: no frame dumps
     uint32_t every = 1;
+    // A tool that watches every frame (the soak) sets this; the game never does.
+    void (*watch_frame)(const MatchState& state, int64_t frame) = nullptr;
 };
 
 extern HeadlessSettings headless;

@@ -1,0 +1,169 @@
+// tennis-soak: computer against computer, headless, for as long as asked,
+// checking every frame what must always hold. Reports frames per second and
+// every violation; exits 1 when there was any.
+//
+//   tennis-soak [--seed N] [--jitter MS] (--frames N | --minutes M | --hours H) [--data DIR]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/headless.hpp"
+#include "shell/shell.hpp"
+#include "tools/headless/command_line.hpp"
+
+namespace {
+
+int printed_fd = -1;          // reads back what the game printed
+off_t printed_read = -1;      // how much of it has been checked
+int64_t violations = 0;
+int64_t points_seen = 0;
+uint32_t last_point_time = 0;
+int64_t frames_seen = 0;
+
+void violation(int64_t frame, const char* what, long long value) {
+    if (violations < 20)
+        fprintf(stderr, "tennis-soak: frame %" PRId64 ": %s (%lld)\n", frame, what, value);
+    ++violations;
+}
+
+bool in_range(long long v, long long lo, long long hi) { return lo <= v && v <= hi; }
+
+void check_player(const Player& p, int64_t frame) {
+    if (!in_range(p.x_max - static_cast<long long>(p.x_min), 320, 832))
+        violation(frame, "body width outside 320..832", p.x_max - static_cast<long long>(p.x_min));
+    if (!in_range(p.z_max - static_cast<long long>(p.z_min), 320, 832))
+        violation(frame, "body height outside 320..832", p.z_max - static_cast<long long>(p.z_min));
+    if (p.body_state != 0 && p.body_state != 1 && p.body_state != 3 && p.body_state != 4)
+        violation(frame, "body_state outside {0, 1, 3, 4}", p.body_state);
+    if (p.z_min < 0) violation(frame, "body below the ground", p.z_min);
+}
+
+// The line printed for a counted point must say what the counters say.
+void check_printed_line(const MatchState& s, int64_t frame) {
+    fflush(stdout);
+    char line[256] = {};
+    ssize_t n = pread(printed_fd, line, sizeof line - 1, printed_read);
+    char* end = n > 0 ? static_cast<char*>(memchr(line, '\n', static_cast<size_t>(n))) : nullptr;
+    if (!end) {
+        violation(frame, "a point was counted but no line printed", 0);
+        return;
+    }
+    end[1] = '\0';
+    printed_read += end + 1 - line;
+    char expected[256];
+    snprintf(expected, sizeof expected, "%s - %s\t%d - %d\t%d - %d\n",
+             s.point_labels[s.points[0]], s.point_labels[s.points[1]], s.games[0], s.games[1],
+             s.sets[0], s.sets[1]);
+    if (strcmp(line, expected) != 0) violation(frame, "printed line differs from the counters", 0);
+}
+
+void watch(const MatchState& s, int64_t frame) {
+    frames_seen = frame;
+    if (printed_read < 0) {
+        // Start-up's own messages are not score lines.
+        fflush(stdout);
+        printed_read = lseek(printed_fd, 0, SEEK_END);
+    }
+    check_player(s.players[0], frame);
+    check_player(s.players[1], frame);
+    for (int i = 0; i < 2; ++i) {
+        if (!in_range(s.points[i], 0, 4)) violation(frame, "points outside 0..4", s.points[i]);
+        if (s.games[i] < 0) violation(frame, "games negative", s.games[i]);
+        if (s.sets[i] < 0) violation(frame, "sets negative", s.sets[i]);
+    }
+    if (s.point_award != 0) violation(frame, "a point left uncounted", s.point_award);
+    if (s.point_time != 0 && s.point_time != last_point_time) {
+        ++points_seen;
+        check_printed_line(s, frame);
+    }
+    last_point_time = s.point_time;
+}
+
+bool parse_number(const char* text, double& out) {
+    char* end = nullptr;
+    out = strtod(text, &end);
+    return end && *end == '\0' && out >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunnerOptions o;
+    o.settings.seeded = true;
+    o.settings.seed = 1;
+    int64_t frames = -1;
+    double minutes = -1;
+    for (int i = 1; i + 1 < argc + 1; i += 2) {
+        std::string name = argv[i];
+        if (i + 1 >= argc) {
+            fprintf(stderr, "tennis-soak: %s needs a value\n", name.c_str());
+            return 2;
+        }
+        double v = 0;
+        if (name == "--data") {
+            o.data_dir = argv[i + 1];
+            continue;
+        }
+        if (!parse_number(argv[i + 1], v)) {
+            fprintf(stderr, "tennis-soak: %s needs a number, not \"%s\"\n", name.c_str(), argv[i + 1]);
+            return 2;
+        }
+        if (name == "--seed") o.settings.seed = static_cast<uint32_t>(v);
+        else if (name == "--jitter") o.settings.jitter_ms = static_cast<uint32_t>(v);
+        else if (name == "--frames") frames = static_cast<int64_t>(v);
+        else if (name == "--minutes") minutes = v;
+        else if (name == "--hours") minutes = v * 60;
+        else {
+            fprintf(stderr, "tennis-soak: unknown option \"%s\"\n", name.c_str());
+            return 2;
+        }
+    }
+    if (frames < 0 && minutes < 0) {
+        fputs("usage: tennis-soak [--seed N] [--jitter MS] (--frames N | --minutes M | --hours H) "
+              "[--data DIR]\n",
+              stderr);
+        return 2;
+    }
+    // A frame lasts 15 ms plus on average half the jitter.
+    if (frames < 0) frames = static_cast<int64_t>(minutes * 60000.0 / (15.0 + o.settings.jitter_ms / 2.0));
+    o.settings.frames = frames;
+    // Both players on the computer: player 2 is handed over 100 ms in.
+    o.settings.script = {{0, 0}, {100, 0x8000}, {200, 0}};
+    o.settings.watch_frame = watch;
+    if (!o.data_dir.empty() && chdir(o.data_dir.c_str()) != 0) {
+        perror(o.data_dir.c_str());
+        return 2;
+    }
+    // The game's standard output goes to a file of its own, appended to
+    // through one descriptor and read back through another.
+    char path[] = "/tmp/tennis-soak-XXXXXX";
+    int out_fd = mkstemp(path);
+    if (out_fd < 0 || (printed_fd = open(path, O_RDONLY)) < 0) {
+        perror("tennis-soak: standard output");
+        return 2;
+    }
+    unlink(path);
+    fcntl(out_fd, F_SETFL, O_APPEND);
+    if (dup2(out_fd, STDOUT_FILENO) < 0) {
+        perror("tennis-soak: standard output");
+        return 2;
+    }
+    headless = o.settings;
+
+    auto start = std::chrono::steady_clock::now();
+    int status = game_main();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    fprintf(stderr,
+            "tennis-soak: %" PRId64 " frames (%.1f simulated minutes) in %.1f s, %.0f frames/s; "
+            "%" PRId64 " points; %" PRId64 " violations; game exit %d\n",
+            frames_seen, frames_seen * (15.0 + o.settings.jitter_ms / 2.0) / 60000.0, seconds,
+            seconds > 0 ? frames_seen / seconds : 0.0, points_seen, violations, status);
+    return violations == 0 && status == 0 && frames_seen == frames ? 0 : 1;
+}
