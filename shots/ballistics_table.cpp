@@ -11,6 +11,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "shots/flight_model.hpp"
 #include "shots/shots.hpp"
 
@@ -88,10 +91,16 @@ namespace {
 // searches pass through it. Every search still ends on the speed it would
 // have found alone.
 
-// Where one launch arrives: at[j] is the mid_height for distance j (still 32
-// bits), at[32 + j] the end_height.
-struct Arrivals {
-    int32_t at[2 * LUT_DISTANCES];
+// One flown launch of a slope: where its recorded path (kept in the slope's
+// path pool) crosses each distance and each half distance of the table. The
+// heights there are interpolated only when a search asks for them: a build
+// asks for about 534 000 of the 1.5 million end heights and needs the mid
+// heights of its 207 000 usable entries only.
+struct Flight {
+    uint32_t path;                          // point 0 of this lane in the pool
+    bool arrives;
+    int16_t end_step[LUT_DISTANCES];        // first point at or past distance j
+    int16_t mid_step[LUT_DISTANCES];        // first point at or past half of it
 };
 
 // The model's 16.16 fraction ((mark - t0) << 16) / (t1 - t0) without a
@@ -120,6 +129,7 @@ inline int32_t interpolate(int32_t mark, int32_t t0, int32_t h0, int32_t t1, int
 constexpr int32_t FIRST_HALF = lut_distance(0) >> 1;
 constexpr int32_t FIRST_DISTANCE = lut_distance(0);
 constexpr int32_t LAST_DISTANCE = lut_distance(LUT_DISTANCES - 1);
+constexpr int32_t LAST_HALF = LAST_DISTANCE >> 1;
 
 // How many distances, or half distances, lie at or before t (0..32).
 constexpr int32_t distances_reached(int32_t t) {
@@ -165,109 +175,182 @@ inline void quad_step(Quad& t, Quad& h, Quad& vz, Quad& vh) {
     t += (MODEL_STEP * vh) >> 16;
 }
 
-// Fills out from one lane of a recorded path whose step `last` is at or past
-// the farthest distance. For each count c of marks passed, the earliest step
-// that has passed c of them is found walking backward; the step that crosses
-// mark j is then the earliest that has passed more than j.
-void read_marks(const int32_t* path, int last, Arrivals* out) {
+// Finds, for one lane of a recorded path whose point `last` is at or past
+// the farthest distance, the points that cross each distance and half
+// distance. Walking backward, each count c of marks passed gets the earliest
+// point that has passed c of them; the point crossing mark j is then the
+// earliest that has passed more than j. The stretch between the last half
+// distance and the first distance has no marks and is only skipped over.
+void find_crossings(const int32_t* path, int last, Flight& f) {
     int first_end[LUT_DISTANCES + 1], first_mid[LUT_DISTANCES + 1];
-    for (int c = 0; c <= LUT_DISTANCES; ++c) first_end[c] = first_mid[c] = INT32_MAX;
-    for (int n = last; path[n * POINT] >= FIRST_HALF; --n) {
-        const int32_t t = path[n * POINT];
-        first_end[distances_reached(t)] = n;
-        first_mid[halves_reached(t)] = n;
-    }
-    int end_step = INT32_MAX, mid_step = INT32_MAX;
+    for (int c = 0; c <= LUT_DISTANCES; ++c) first_end[c] = first_mid[c] = INT16_MAX;
+    int n = last;
+    for (int32_t t; (t = path[n * POINT]) >= FIRST_DISTANCE; --n) first_end[distances_reached(t)] = n;
+    while (path[n * POINT] >= LAST_HALF) --n;
+    first_mid[LUT_DISTANCES] = n + 1;
+    for (int32_t t; (t = path[n * POINT]) >= FIRST_HALF; --n) first_mid[halves_reached(t)] = n;
+    int end_step = INT16_MAX, mid_step = INT16_MAX;
     for (int j = LUT_DISTANCES - 1; j >= 0; --j) {
         end_step = first_end[j + 1] < end_step ? first_end[j + 1] : end_step;
         mid_step = first_mid[j + 1] < mid_step ? first_mid[j + 1] : mid_step;
-        const int32_t* e1 = path + end_step * POINT;
-        const int32_t* e0 = e1 - POINT;
-        out->at[LUT_DISTANCES + j] =
-            interpolate(lut_distance(j), e0[0], e0[LANES], e1[0], e1[LANES]);
-        const int32_t* m1 = path + mid_step * POINT;
-        const int32_t* m0 = m1 - POINT;
-        out->at[j] = interpolate(lut_distance(j) >> 1, m0[0], m0[LANES], m1[0], m1[LANES]);
+        f.end_step[j] = static_cast<int16_t>(end_step);
+        f.mid_step[j] = static_cast<int16_t>(mid_step);
     }
 }
 
-void never_arrives(Arrivals* out) {
-    // The same answer the single-distance model gives.
-    for (int m = 0; m < LUT_DISTANCES; ++m) out->at[m] = 0;
-    for (int m = LUT_DISTANCES; m < 2 * LUT_DISTANCES; ++m) out->at[m] = INT32_MIN;
-}
-
-// Flies 1..LANES launches of one slope, all of which advance.
-void fly_lanes(const int32_t* speeds, Arrivals* const* outs, int n, int32_t slope,
-               int32_t norm, FlightScratch& scratch) {
+// Flies LANES launches side by side into the path buffer; returns the last
+// step, the first at which every lane is at or past the farthest distance.
+// Every step of an advancing launch covers at least 1, so max_steps reaches
+// it in any case.
+int fly_path_portable(const ModelState* launch, int32_t* path, int max_steps) {
     static_assert(QUADS == 2);
     Quad t0{}, h0{}, vz0, vh0, t1{}, h1{}, vz1, vh1;
-    for (int l = 0; l < LANES; ++l) {
-        const ModelState s = model_launch(speeds[l < n ? l : 0], slope, norm);
-        if (l < 4) {
-            vz0[l] = s.vz;
-            vh0[l] = s.vh;
-        } else {
-            vz1[l - 4] = s.vz;
-            vh1[l - 4] = s.vh;
-        }
+    for (int l = 0; l < 4; ++l) {
+        vz0[l] = launch[l].vz;
+        vh0[l] = launch[l].vh;
+        vz1[l] = launch[4 + l].vz;
+        vh1[l] = launch[4 + l].vh;
     }
-    int32_t* const path = scratch.path.data();
     for (int m = 0; m < POINT; ++m) path[m] = 0;
-    // Every step of an advancing launch covers at least 1, so max_steps
-    // reaches the farthest distance in any case.
     int step = 1;
-    for (int32_t* p = path + POINT; step < scratch.max_steps; ++step, p += POINT) {
+    for (int32_t* p = path + POINT; step < max_steps; ++step, p += POINT) {
         quad_step(t0, h0, vz0, vh0);
         quad_step(t1, h1, vz1, vh1);
         memcpy(p, &t0, sizeof t0);
         memcpy(p + 4, &t1, sizeof t1);
         memcpy(p + LANES, &h0, sizeof h0);
         memcpy(p + LANES + 4, &h1, sizeof h1);
-        // Done when every lane is at or past the farthest distance.
-        const Quad short0 = t0 < LAST_DISTANCE, short1 = t1 < LAST_DISTANCE;
-        const Quad any = short0 | short1;
-        if ((any[0] | any[1] | any[2] | any[3]) == 0) break;
+        const Quad any_short = (t0 < LAST_DISTANCE) | (t1 < LAST_DISTANCE);
+        if ((any_short[0] | any_short[1] | any_short[2] | any_short[3]) == 0) break;
     }
-    for (int l = 0; l < n; ++l) read_marks(path + l, step, outs[l]);
+    return step;
+}
+
+#if defined(__SSE2__)
+// The same flight with the velocities in 16-bit lanes, eight to a register.
+// It gives the same values as the 32-bit step as long as every velocity stays
+// within 16 bits, which holds when both launch components lie within
+// +-16384 and vh is positive: vz can only fall toward about -20300 (where
+// drag balances gravity) and vh only slows toward 1024. Then:
+//   (v * v) >> 16            is the high half of the 16-bit product v * v,
+//   (k * 4171) >> 16         likewise (k < 6400),
+//   (1320 * drag) >> 12      is the high half of drag * (1320 * 16),
+//   (1320 * v) >> 16         is the high half of v * 1320,
+// each high half taken with the sign, so rounded toward minus infinity like
+// the arithmetic shift. t is kept with a saturating add: exact below 32767,
+// and a lane that has landed only needs to stay past the farthest distance.
+bool fits_short_lanes(const ModelState* launch) {
+    for (int l = 0; l < LANES; ++l) {
+        if (launch[l].vz < -16384 || launch[l].vz > 16384) return false;
+        if (launch[l].vh <= 0 || launch[l].vh > 16384) return false;
+    }
+    return true;
+}
+
+int fly_path_sse2(const ModelState* launch, int32_t* path, int max_steps) {
+    static_assert(LANES == 8);
+    alignas(16) int16_t vz_start[LANES], vh_start[LANES];
+    for (int l = 0; l < LANES; ++l) {
+        vz_start[l] = static_cast<int16_t>(launch[l].vz);
+        vh_start[l] = static_cast<int16_t>(launch[l].vh);
+    }
+    __m128i vz = _mm_load_si128(reinterpret_cast<const __m128i*>(vz_start));
+    __m128i vh = _mm_load_si128(reinterpret_cast<const __m128i*>(vh_start));
+    __m128i t = _mm_setzero_si128(), h_low = _mm_setzero_si128(), h_high = _mm_setzero_si128();
+    const __m128i gravity = _mm_set1_epi16(MODEL_GRAVITY);
+    const __m128i drag_factor = _mm_set1_epi16(MODEL_DRAG_FACTOR);
+    const __m128i drag_step = _mm_set1_epi16(MODEL_STEP * 16);
+    const __m128i move_step = _mm_set1_epi16(MODEL_STEP);
+    const __m128i last = _mm_set1_epi16(LAST_DISTANCE);
+    auto drag = [&](__m128i v) {
+        const __m128i k = _mm_mulhi_epi16(_mm_mulhi_epi16(v, v), drag_factor);
+        const __m128i sign = _mm_srai_epi16(v, 15);
+        return _mm_sub_epi16(_mm_xor_si128(k, sign), sign);
+    };
+    for (int m = 0; m < POINT; ++m) path[m] = 0;
+    int step = 1;
+    for (int32_t* p = path + POINT; step < max_steps; ++step, p += POINT) {
+        const __m128i v = _mm_sub_epi16(vz, gravity);
+        vz = _mm_sub_epi16(v, _mm_mulhi_epi16(drag(v), drag_step));
+        vh = _mm_sub_epi16(vh, _mm_mulhi_epi16(drag(vh), drag_step));
+        const __m128i dh = _mm_mulhi_epi16(vz, move_step);
+        t = _mm_adds_epi16(t, _mm_mulhi_epi16(vh, move_step));
+        h_low = _mm_add_epi32(h_low, _mm_srai_epi32(_mm_unpacklo_epi16(dh, dh), 16));
+        h_high = _mm_add_epi32(h_high, _mm_srai_epi32(_mm_unpackhi_epi16(dh, dh), 16));
+        __m128i* q = reinterpret_cast<__m128i*>(p);
+        _mm_storeu_si128(q, _mm_srai_epi32(_mm_unpacklo_epi16(t, t), 16));
+        _mm_storeu_si128(q + 1, _mm_srai_epi32(_mm_unpackhi_epi16(t, t), 16));
+        _mm_storeu_si128(q + 2, h_low);
+        _mm_storeu_si128(q + 3, h_high);
+        if (_mm_movemask_epi8(_mm_cmplt_epi16(t, last)) == 0) break;
+    }
+    return step;
+}
+#endif
+
+// Flies 1..LANES launches of one slope, all of which advance, and appends
+// their path to the pool.
+void fly_lanes(const int32_t* speeds, Flight* const* flights, int n, int32_t slope,
+               int32_t norm, bool portable, FlightScratch& scratch, std::vector<int32_t>& pool) {
+    ModelState launch[LANES];
+    for (int l = 0; l < LANES; ++l) launch[l] = model_launch(speeds[l < n ? l : 0], slope, norm);
+    int32_t* const path = scratch.path.data();
+    int last;
+#if defined(__SSE2__)
+    if (!portable && fits_short_lanes(launch))
+        last = fly_path_sse2(launch, path, scratch.max_steps);
+    else
+#endif
+        last = fly_path_portable(launch, path, scratch.max_steps);
+    (void)portable;
+    const uint32_t base = static_cast<uint32_t>(pool.size());
+    pool.insert(pool.end(), path, path + (last + 1) * POINT);
+    for (int l = 0; l < n; ++l) {
+        flights[l]->path = base + static_cast<uint32_t>(l);
+        flights[l]->arrives = true;
+        find_crossings(pool.data() + base + l, last, *flights[l]);
+    }
 }
 
 // Flies n launches of one slope, in the order given (by speed, so that the
 // flights sharing lanes take about as long).
-void fly_all(const int32_t* speeds, Arrivals* const* outs, int n, int32_t slope, int32_t norm,
-             FlightScratch& scratch) {
+void fly_all(const int32_t* speeds, Flight* const* flights, int n, int32_t slope, int32_t norm,
+             bool portable, FlightScratch& scratch, std::vector<int32_t>& pool) {
     int32_t batch[LANES];
-    Arrivals* batch_outs[LANES];
+    Flight* batch_flights[LANES];
     int filled = 0;
     for (int q = 0; q < n; ++q) {
         if (!model_advances(model_launch(speeds[q], slope, norm))) {
-            never_arrives(outs[q]);
+            flights[q]->arrives = false;   // like the model: never arrives
             continue;
         }
         batch[filled] = speeds[q];
-        batch_outs[filled++] = outs[q];
+        batch_flights[filled++] = flights[q];
         if (filled == LANES) {
-            fly_lanes(batch, batch_outs, filled, slope, norm, scratch);
+            fly_lanes(batch, batch_flights, filled, slope, norm, portable, scratch, pool);
             filled = 0;
         }
     }
-    if (filled > 0) fly_lanes(batch, batch_outs, filled, slope, norm, scratch);
+    if (filled > 0) fly_lanes(batch, batch_flights, filled, slope, norm, portable, scratch, pool);
 }
 
 // The flights of one slope, each flown once, the first time it is asked for.
 struct SlopeFlights {
     static constexpr int SPEEDS = LUT_GREATEST_SPEED - LUT_LEAST_SPEED + 1;
     int32_t slope = 0, norm = 0;
+    bool portable = false;              // never the 16-bit flight
     uint32_t generation = 0;
     std::vector<uint32_t> seen = std::vector<uint32_t>(SPEEDS, 0);
     std::vector<uint32_t> slot = std::vector<uint32_t>(SPEEDS, 0);
-    std::vector<Arrivals> flights;
+    std::vector<Flight> flights;
+    std::vector<int32_t> pool;          // the recorded paths of this slope
     std::vector<int32_t> wanted;
-    std::vector<Arrivals*> outs;
+    std::vector<Flight*> outs;
     FlightScratch scratch;
 
     SlopeFlights() {
         flights.reserve(2048);
+        pool.reserve(1 << 20);
         scratch.max_steps = LAST_DISTANCE + 1;
         scratch.path.resize(static_cast<size_t>(scratch.max_steps) * POINT);
     }
@@ -276,6 +359,7 @@ struct SlopeFlights {
         norm = slope_norm(new_slope);
         ++generation;
         flights.clear();
+        pool.clear();
     }
     // Notes a speed to fly unless it has been flown or noted already.
     void want(int32_t speed) {
@@ -290,10 +374,25 @@ struct SlopeFlights {
         std::sort(wanted.begin(), wanted.end());
         outs.clear();
         for (int32_t speed : wanted) outs.push_back(&flights[slot[speed - LUT_LEAST_SPEED]]);
-        fly_all(wanted.data(), outs.data(), static_cast<int>(wanted.size()), slope, norm, scratch);
+        fly_all(wanted.data(), outs.data(), static_cast<int>(wanted.size()), slope, norm, portable,
+                scratch, pool);
         wanted.clear();
     }
-    const Arrivals& at(int32_t speed) const { return flights[slot[speed - LUT_LEAST_SPEED]]; }
+    int32_t height_at(const Flight& f, int32_t mark, int step) const {
+        const int32_t* q1 = pool.data() + f.path + step * POINT;
+        const int32_t* q0 = q1 - POINT;
+        return interpolate(mark, q0[0], q0[LANES], q1[0], q1[LANES]);
+    }
+    // The model's end_height and mid_height for distance j.
+    int32_t end_height(int32_t speed, int32_t j) const {
+        const Flight& f = flights[slot[speed - LUT_LEAST_SPEED]];
+        return f.arrives ? height_at(f, lut_distance(j), f.end_step[j]) : INT32_MIN;
+    }
+    int16_t mid_height(int32_t speed, int32_t j) const {
+        const Flight& f = flights[slot[speed - LUT_LEAST_SPEED]];
+        return f.arrives ? static_cast<int16_t>(height_at(f, lut_distance(j) >> 1, f.mid_step[j]))
+                         : int16_t{0};
+    }
 };
 
 // One node of the joint search of a cell column: the searches of the target
@@ -318,11 +417,15 @@ int32_t first_target_above(int64_t height) {
 
 }  // namespace
 
-void build_ballistics_table() {
+void build_ballistics_table(bool portable_flight) {
     SlopeFlights flights;
+    flights.portable = portable_flight;
     std::vector<SearchNode> nodes, next;
     nodes.reserve(4096);
     next.reserve(4096);
+    // The entries of one slope lie 876 bytes apart in the table; they are
+    // gathered slope by slope here, [k][i][j], and put in place at the end.
+    std::vector<LutEntry> by_slope(static_cast<size_t>(LUT_SLOPES) * LUT_HEIGHTS * LUT_DISTANCES);
     // One slope at a time, and within it every cell column's search tree a
     // level at a time: the speeds a level needs are flown together first.
     for (int k = 0; k < LUT_SLOPES; ++k) {
@@ -330,17 +433,18 @@ void build_ballistics_table() {
         flights.want(LUT_GREATEST_SPEED);
         flights.want(LUT_LEAST_SPEED);
         flights.fly_wanted();
+        LutEntry* const column = by_slope.data() + static_cast<size_t>(k) * LUT_HEIGHTS * LUT_DISTANCES;
         nodes.clear();
         for (int j = 0; j < LUT_DISTANCES; ++j) {
             // A search runs where the slowest launch arrives below the target
             // and the fastest above it.
-            const int32_t top = flights.at(LUT_GREATEST_SPEED).at[LUT_DISTANCES + j];
-            const int32_t bottom = flights.at(LUT_LEAST_SPEED).at[LUT_DISTANCES + j];
+            const int32_t top = flights.end_height(LUT_GREATEST_SPEED, j);
+            const int32_t bottom = flights.end_height(LUT_LEAST_SPEED, j);
             const int32_t first = first_target_above(bottom);
             const int32_t end = first_target_at_or_above(top);
             for (int i = 0; i < LUT_HEIGHTS; ++i) {
                 if (i >= first && i < end) continue;
-                lut[i][j][k] = {LUT_NO_SPEED, 0};
+                column[i * LUT_DISTANCES + j] = {LUT_NO_SPEED, 0};
             }
             if (first < end)
                 nodes.push_back({j, LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, first, end});
@@ -350,8 +454,7 @@ void build_ballistics_table() {
             flights.fly_wanted();
             next.clear();
             for (const SearchNode& n : nodes) {
-                const Arrivals& a = flights.at(n.v);
-                const int32_t e = a.at[LUT_DISTANCES + n.j];
+                const int32_t e = flights.end_height(n.v, n.j);
                 // Targets more than the tolerance below the arrival height go
                 // on with slower speeds, those more than it above with faster
                 // ones; those within it (one at most) have their speed.
@@ -360,7 +463,7 @@ void build_ballistics_table() {
                 low_end = low_end < n.first ? n.first : low_end > n.end ? n.end : low_end;
                 high_first = high_first < low_end ? low_end : high_first > n.end ? n.end : high_first;
                 for (int32_t i = low_end; i < high_first; ++i)
-                    lut[i][n.j][k] = {n.v, static_cast<int16_t>(a.at[n.j])};
+                    column[i * LUT_DISTANCES + n.j] = {n.v, flights.mid_height(n.v, n.j)};
                 if (n.first < low_end)
                     next.push_back({n.j, n.lo, n.v, n.lo + ((n.v - n.lo) >> 1), n.first, low_end});
                 if (high_first < n.end)
@@ -378,6 +481,7 @@ void build_ballistics_table() {
             LutEntry* cell = lut[i][j];
             int16_t first = -1;
             for (int k = 0; k < LUT_SLOPES; ++k) {
+                cell[k] = by_slope[(static_cast<size_t>(k) * LUT_HEIGHTS + i) * LUT_DISTANCES + j];
                 if (cell[k].speed == LUT_NO_SPEED) {
                     cell[k].mid_height = carried;
                 } else {

@@ -135,6 +135,15 @@ TEST_F(BallisticsTable, SameBytesAsThePlainBuilder) {
     EXPECT_EQ(first_difference, reference.size()) << "first differing byte";
 }
 
+TEST_F(BallisticsTable, PortableFlightGivesTheSameTable) {
+    // The flight every machine has, against the faster one where this
+    // machine has it: the same bytes either way.
+    build_ballistics_table(true);
+    EXPECT_EQ(table_bytes(), *built_);
+    build_ballistics_table(false);
+    EXPECT_EQ(table_bytes(), *built_);
+}
+
 TEST_F(BallisticsTable, MinAngleExamples) {
     const struct { int i, j, k; } cases[] = {
         {0, 0, 17}, {32, 0, 42}, {35, 0, 45}, {54, 0, 61}, {63, 31, 71},
