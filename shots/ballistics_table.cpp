@@ -141,9 +141,9 @@ constexpr int32_t halves_reached(int32_t t) {
     return c < 0 ? 0 : c > LUT_DISTANCES ? LUT_DISTANCES : c;
 }
 
-// Several flights flown side by side, four to a vector: a flight is a long
-// chain of dependent multiplies, and the lanes let the processor work on
-// eight chains at once. The arithmetic is the model step's, lane by lane
+// Several flights flown side by side, four to a vector and two vectors: a
+// flight is a long chain of dependent multiplies, and the lanes let the
+// processor work on eight chains at once. The arithmetic is the model step's, lane by lane
 // (the same products, the same arithmetic shifts; none of them leaves the
 // 32-bit range for the table's launches). The flight loop only records the
 // path; the marks are found afterwards. Flights that land early keep flying
@@ -302,7 +302,7 @@ void fly_lanes(const int32_t* speeds, Flight* const* flights, int n, int32_t slo
     else
 #endif
         last = fly_path_portable(launch, path, scratch.max_steps);
-    (void)portable;
+    (void)portable;  // unused where there is only the portable flight
     const uint32_t base = static_cast<uint32_t>(pool.size());
     pool.insert(pool.end(), path, path + (last + 1) * POINT);
     for (int l = 0; l < n; ++l) {
@@ -350,7 +350,7 @@ struct SlopeFlights {
 
     SlopeFlights() {
         flights.reserve(2048);
-        pool.reserve(1 << 20);
+        pool.reserve(1 << 18);
         scratch.max_steps = LAST_DISTANCE + 1;
         scratch.path.resize(static_cast<size_t>(scratch.max_steps) * POINT);
     }
