@@ -46,13 +46,17 @@ bool load_pictures(MatchState& state) {
     uint16_t w = 0, h = 0;
     uint32_t* splash = nullptr;
     if (!load_picture("splash.png", LOAD_RGB565, splash, w, h)) return false;
-    if (!has_size("splash.png", w, h, SCREEN_W, SCREEN_H)) return false;
+    if (!has_size("splash.png", w, h, SCREEN_W, SCREEN_H)) {
+        free(splash);
+        return false;
+    }
     show_fullscreen(splash, state.framebuffer);
     screen_shown(Shown::splash);
 
-    if (!load_picture("map.png", LOAD_RGB565, state.help_image, w, h)) return false;
-    if (!has_size("map.png", w, h, SCREEN_W, SCREEN_H)) return false;
+    bool help_ok = load_picture("map.png", LOAD_RGB565, state.help_image, w, h) &&
+                   has_size("map.png", w, h, SCREEN_W, SCREEN_H);
     free(splash);
+    if (!help_ok) return false;
 
     if (!load_picture("background.png", LOAD_RGB565, state.background, state.background_w,
                       state.background_h))
@@ -67,8 +71,10 @@ bool load_pictures(MatchState& state) {
     uint8_t* alpha = nullptr;
     if (!load_picture("ball_alpha.png", LOAD_MASK8, alpha, ball.sprite_w, ball.sprite_h))
         return false;
-    if (!same_size("ball_alpha.png", ball.sprite_w, ball.sprite_h, "ball.png", ball_w, ball_h))
+    if (!same_size("ball_alpha.png", ball.sprite_w, ball.sprite_h, "ball.png", ball_w, ball_h)) {
+        free(alpha);
         return false;
+    }
     merge_alpha(ball.sprite, alpha, ball.sprite_w, ball.sprite_h);
     free(alpha);  // the sprite carries the alpha from here on
 
