@@ -9,18 +9,9 @@
 #include <cstdlib>
 
 #include "platform/buttons.hpp"
-#include "platform/clock.hpp"
 #include "platform/launcher.hpp"
 #include "platform/run_hooks.hpp"
 #include "platform/screen.hpp"
-
-void clock_start() {
-    SDL_Init(SDL_INIT_TIMER);
-    atexit(SDL_Quit);
-}
-uint32_t ticks() { return SDL_GetTicks(); }
-void delay(uint32_t ms) { SDL_Delay(ms); }
-time_t calendar_time() { return time(nullptr); }
 
 int buttons_open() {
     int fd = open("/dev/GPIO", O_RDONLY);

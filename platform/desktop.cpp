@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "platform/buttons.hpp"
-#include "platform/clock.hpp"
 #include "platform/launcher.hpp"
 #include "platform/run_hooks.hpp"
 #include "platform/screen.hpp"
@@ -73,14 +72,6 @@ void pump_events() {
 }
 
 }  // namespace
-
-void clock_start() {
-    SDL_Init(SDL_INIT_TIMER);
-    atexit(SDL_Quit);
-}
-uint32_t ticks() { return SDL_GetTicks(); }
-void delay(uint32_t ms) { SDL_Delay(ms); }
-time_t calendar_time() { return time(nullptr); }
 
 int buttons_open() {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0 && SDL_NumJoysticks() > 0)
