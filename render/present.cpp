@@ -5,19 +5,40 @@
 // The framebuffer is written only, never read back: on the console it is
 // device memory and reading it would be slow. Each back-buffer pixel is stored
 // to both screen rows straight from the source so the loop stays a plain
-// widening copy the compiler can vectorise.
+// widening copy the compiler can vectorise. The first 144 pixels of a row are
+// 18 blocks of 8, written out in full so no loop counter is kept; the last
+// block of 8 ends at the row's end and overlaps the one before by two pixels,
+// which are simply stored again with the same values, instead of a scalar tail
+// of six. Its pixels are read before any is stored, so it needs no check that
+// the two surfaces overlap.
 void present_frame(const uint16_t* screen16, uint16_t* framebuffer) {
     constexpr int SIDE = (SCREEN_W - 2 * BACK_W) / 2;   // 10 untouched columns each side
+    constexpr int BLOCK = 8;
+    constexpr int WHOLE = BACK_W / BLOCK * BLOCK;
+    constexpr int LAST = BACK_W - BLOCK;
+    static_assert(BACK_W >= BLOCK);
     for (int j = 0; j < BACK_H; ++j) {
         const uint16_t* src = screen16 + j * BACK_W;
         uint16_t* upper = framebuffer + (2 * j) * SCREEN_W + SIDE;
         uint16_t* lower = upper + SCREEN_W;
-        for (int i = 0; i < BACK_W; ++i) {
+#pragma GCC unroll 18
+        for (int i = 0; i < WHOLE; ++i) {
             const uint16_t p = src[i];
             upper[2 * i] = p;
             upper[2 * i + 1] = p;
             lower[2 * i] = p;
             lower[2 * i + 1] = p;
+        }
+        if constexpr (WHOLE != BACK_W) {
+            uint16_t block[BLOCK];
+            for (int k = 0; k < BLOCK; ++k) block[k] = src[LAST + k];
+            for (int k = 0; k < BLOCK; ++k) {
+                const int i = LAST + k;
+                upper[2 * i] = block[k];
+                upper[2 * i + 1] = block[k];
+                lower[2 * i] = block[k];
+                lower[2 * i + 1] = block[k];
+            }
         }
     }
 }

@@ -3,7 +3,9 @@
 // Every pixel is clipped on its own, column and row separately; nothing is
 // written outside the buffer and nothing wraps into the next row.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include "render/render.hpp"
 
 SpanTable span_table;
@@ -150,6 +152,24 @@ bool outline_quad(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, in
     return true;
 }
 
+// An opaque run of a picture in load mode 5: each pixel's colour is the upper
+// half of its word. Two neighbouring pixels are put together as one 32-bit
+// pair, so the compiler builds four pairs from two vector loads with a few
+// whole-word shuffles and masks instead of picking 16-bit lanes one by one.
+// The pair is laid out in the machine's byte order, so the two pixels land
+// where two 16-bit stores would have put them.
+inline void copy_colours(uint16_t* dst, const uint32_t* src, size_t count) {
+    const size_t pairs = count / 2;
+#pragma GCC unroll 4
+    for (size_t k = 0; k < pairs; ++k) {
+        const uint32_t first = src[2 * k] >> 16, second = src[2 * k + 1] >> 16;
+        const uint32_t pair = std::endian::native == std::endian::little ? first | second << 16
+                                                                         : first << 16 | second;
+        std::memcpy(dst + 2 * k, &pair, sizeof pair);
+    }
+    if (count % 2 != 0) dst[count - 1] = static_cast<uint16_t>(src[count - 1] >> 16);
+}
+
 // Columns of a recorded row that lie in 0..149.
 inline bool span_columns(int32_t r, int32_t& c_lo, int32_t& c_hi) {
     const int32_t left = span_table.span_left[r], right = span_table.span_right[r];
@@ -170,13 +190,24 @@ void blit_sprite(uint16_t* screen16, const uint32_t* sprite, uint16_t w, uint16_
     int64_t i_lo, i_hi, j_lo, j_hi;
     clip_run(left, w, BACK_W, i_lo, i_hi);
     clip_run(top, h, BACK_H, j_lo, j_hi);
+    if (j_lo >= j_hi || i_lo >= i_hi) return;
+    if (mode == BLIT_OPAQUE) {
+        // A picture as wide as the buffer and placed at its left edge (the
+        // court) is one contiguous run on both sides: one copy for all rows.
+        const size_t run = static_cast<size_t>(i_hi - i_lo);
+        if (w == BACK_W && left == 0) {
+            copy_colours(screen16 + (top + j_lo) * BACK_W, sprite + static_cast<size_t>(j_lo) * w,
+                         static_cast<size_t>(j_hi - j_lo) * BACK_W);
+            return;
+        }
+        for (int64_t j = j_lo; j < j_hi; ++j)
+            copy_colours(screen16 + (top + j) * BACK_W + left + i_lo,
+                         sprite + static_cast<size_t>(j) * w + i_lo, run);
+        return;
+    }
     for (int64_t j = j_lo; j < j_hi; ++j) {
         const uint32_t* src = sprite + static_cast<size_t>(j) * w;
         uint16_t* dst = screen16 + (top + j) * BACK_W;
-        if (mode == BLIT_OPAQUE) {
-            for (int64_t i = i_lo; i < i_hi; ++i) dst[left + i] = static_cast<uint16_t>(src[i] >> 16);
-            continue;
-        }
         for (int64_t i = i_lo; i < i_hi; ++i) {
             const uint32_t word = src[i];
             const uint32_t a = (word >> 8) & 0xFF;
