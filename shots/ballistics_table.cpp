@@ -601,39 +601,121 @@ void decode_ballistics_file(const uint8_t* in) {
     }
 }
 
-bool prepare_ballistics_table() {
-    FILE* in = fopen(LUT_FILE_NAME, "rb");
-    if (!allocate_ballistics_table()) {
-        if (in) fclose(in);
-        return false;
+const char* ballistics_file_fault(const uint8_t* bytes, size_t size, char* why, size_t why_size) {
+    if (size == 0) return "empty file";
+    if (size < static_cast<size_t>(LUT_PARAMS_BYTES)) return "shorter than its parameter block";
+    if (!params_match(bytes)) return "made with other table parameters";
+    if (size < static_cast<size_t>(LUT_FILE_BYTES)) return "cut short";
+    if (size > static_cast<size_t>(LUT_FILE_BYTES)) return "longer than a table";
+    // Aiming starts at a cell's min_angle and may walk on to any entry after
+    // it, so each of those must hold a speed the builder could have found.
+    const uint8_t* p = bytes + LUT_PARAMS_BYTES;
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        for (int j = 0; j < LUT_DISTANCES; ++j) {
+            const uint8_t* record = p;
+            p += LUT_RECORD_BYTES;
+            const int32_t first = get16(record);
+            if (first < 0 || first >= LUT_SLOPES) {
+                snprintf(why, why_size, "cell %d, %d: first slope index %d outside 0..%d", i, j,
+                         first, LUT_SLOPES - 1);
+                return why;
+            }
+            record += 6 * first;
+            for (int k = first; k < LUT_SLOPES; ++k) {
+                const int32_t speed = get32(record);
+                record += 2;
+                if (speed < LUT_LEAST_SPEED || speed > LUT_GREATEST_SPEED) {
+                    snprintf(why, why_size, "cell %d, %d: entry %d has no usable speed (%d)", i,
+                             j, k, speed);
+                    return why;
+                }
+            }
+        }
     }
-    // One byte more than a cache holds, so that a longer file shows too.
+    return nullptr;
+}
+
+namespace {
+
+// The whole cache file, or as much of it as there is, up to one byte more
+// than a cache holds so that a longer file shows too. Only a regular file is
+// read: opening a pipe left in its place would wait for a writer forever.
+// Null when read (present tells whether there was a file at all), otherwise
+// what kept it from being read.
+const char* read_cache(uint8_t* image, size_t& got, bool& present) {
+    got = 0;
+    present = false;
+    const int fd = open(LUT_FILE_NAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? nullptr : strerror(errno);
+    present = true;
+    const char* fault = nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        fault = strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        fault = "not a regular file";
+    } else {
+        while (got < static_cast<size_t>(LUT_FILE_BYTES) + 1) {
+            const ssize_t n = read(fd, image + got, LUT_FILE_BYTES + 1 - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fault = strerror(errno);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+    return fault;
+}
+
+}  // namespace
+
+bool load_ballistics_cache(bool& rebuild) {
+    rebuild = true;
     uint8_t* image = static_cast<uint8_t*>(malloc(LUT_FILE_BYTES + 1));
     if (!image) {
         fprintf(stderr, "malloc returned null on %s\n", LUT_FILE_NAME);
-        if (in) fclose(in);
         return false;
     }
     size_t got = 0;
-    if (in) {
-        got = fread(image, 1, LUT_FILE_BYTES + 1, in);
-        fclose(in);
+    bool present = false;
+    if (const char* unreadable = read_cache(image, got, present)) {
+        fprintf(stderr, "%s: %s; building the table anew\n", LUT_FILE_NAME, unreadable);
+    } else if (present) {
+        char why[96];
+        const char* fault = ballistics_file_fault(image, got, why, sizeof why);
+        if (!fault) {
+            fputs("Ballistics look-up table loading...", stdout);
+            decode_ballistics_file(image);
+            fputs("Done\n", stdout);
+            rebuild = false;
+        } else {
+            fprintf(stderr, "%s: %s; building the table anew\n", LUT_FILE_NAME, fault);
+        }
     }
-    // Only a whole file is trusted: one cut short by an interrupted write
-    // would leave cells without a usable entry.
-    if (got == static_cast<size_t>(LUT_FILE_BYTES) && params_match(image)) {
-        fputs("Ballistics look-up table loading...", stdout);
-        decode_ballistics_file(image);
-        fputs("Done\n", stdout);
-        free(image);
-        return true;
+    free(image);
+    return true;
+}
+
+bool prepare_ballistics_table() {
+    if (!allocate_ballistics_table()) return false;
+    bool rebuild = true;
+    if (!load_ballistics_cache(rebuild)) return false;
+    if (!rebuild) return true;
+    uint8_t* image = static_cast<uint8_t*>(malloc(LUT_FILE_BYTES));
+    if (!image) {
+        fprintf(stderr, "malloc returned null on %s\n", LUT_FILE_NAME);
+        return false;
     }
     fputs("Ballistics look-up table generation...", stdout);
     fflush(stdout);
     build_ballistics_table();
+    fputs("Done\n", stdout);
+    // The table is whole before the file is written: a file that cannot be
+    // written is reported on a line of its own and costs only the next
+    // start's build.
+    fflush(stdout);
     encode_ballistics_file(image);
     write_cache(image);
-    fputs("Done\n", stdout);
     free(image);
     return true;
 }

@@ -1,6 +1,7 @@
 // Shot planning: the trajectory model, the ballistics table with its cache
 // file, aiming a strike from the table, and the computer opponent.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "shell/match_state.hpp"
 
@@ -51,6 +52,17 @@ void build_ballistics_table(bool portable_flight = false);
 // The whole cache file as bytes, LUT_FILE_BYTES long, and back.
 void encode_ballistics_file(uint8_t* out);
 void decode_ballistics_file(const uint8_t* in);
+// Why the bytes of a cache file cannot be loaded (size bytes long; any size),
+// or null when they can: the whole file, this build's parameter block, and in
+// every cell a first slope index within the table from which on every entry
+// has a speed the builder could have found. A message that needs numbers is
+// written into why.
+const char* ballistics_file_fault(const uint8_t* bytes, size_t size, char* why, size_t why_size);
+// Reads the cache file and fills the table from it when it can be loaded
+// (rebuild false), otherwise leaves the table alone and says on standard
+// error why the file was not taken, unless there was none (rebuild true).
+// False only when no memory was left to read it into.
+bool load_ballistics_cache(bool& rebuild);
 
 void aim_shot(Ball& ball, Player striker, int32_t depth);
 

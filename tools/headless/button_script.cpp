@@ -68,11 +68,11 @@ bool parse_button_script(const std::string& text, std::vector<ScriptLine>& lines
         if (f.size() != 2) return fail("expected \"TIME_MS WORD\", got " + std::to_string(f.size()) + " fields");
         ScriptLine entry{};
         if (!parse_u32(f[0], 10, entry.time_ms))
-            return fail("bad time \"" + f[0] + "\" (decimal milliseconds, at most 4294967295)");
+            return fail("bad time \"" + shown(f[0]) + "\" (decimal milliseconds, at most 4294967295)");
         if (!parse_word(f[1], entry.word))
-            return fail("bad button word \"" + f[1] + "\" (0x hex or decimal, 32 bits)");
+            return fail("bad button word \"" + shown(f[1]) + "\" (0x hex or decimal, 32 bits)");
         if (!lines.empty() && entry.time_ms < lines.back().time_ms)
-            return fail("time " + f[0] + " is earlier than the line before");
+            return fail("time " + shown(f[0]) + " is earlier than the line before");
         lines.push_back(entry);
         if (end == text.size()) break;
     }

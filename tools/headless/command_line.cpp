@@ -9,12 +9,35 @@
 
 #include "tools/headless/command_line.hpp"
 
+std::string shown(const std::string& token) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : token) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7F) {
+            out += ch;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
                         std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         if (i + 1 >= args.size()) {
-            error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unexpected argument \"" + name + "\"";
+            error = name.rfind("--", 0) == 0 ? shown(name) + " needs a value"
+                                            : "unexpected argument \"" + shown(name) + "\"";
             return false;
         }
         const std::string& value = args[++i];
@@ -22,7 +45,7 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
         auto number = [&](uint32_t least) {
             if (!parse_u32_decimal(value, n) || n < least) {
                 error = name + " needs a whole number" + (least ? " of at least 1" : "") +
-                        ", not \"" + value + "\"";
+                        ", not \"" + shown(value) + "\"";
                 return false;
             }
             return true;
@@ -54,7 +77,7 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
              : name == "--data"  ? o.data_dir
                                  : o.dump_dir) = value;
         } else {
-            error = "unknown option \"" + name + "\"";
+            error = "unknown option \"" + shown(name) + "\"";
             return false;
         }
     }
@@ -65,30 +88,30 @@ bool open_runner_files(RunnerOptions& o, std::string& error) {
     if (!o.input_path.empty()) {
         std::ifstream in(o.input_path, std::ios::binary);
         if (!in) {
-            error = o.input_path + ": " + strerror(errno);
+            error = shown(o.input_path) + ": " + strerror(errno);
             return false;
         }
         std::ostringstream text;
         text << in.rdbuf();
         std::string why;
         if (!parse_button_script(text.str(), o.settings.script, why)) {
-            error = o.input_path + ": " + why;
+            error = shown(o.input_path) + ": " + why;
             return false;
         }
     }
     if (!o.dump_dir.empty()) {
         if (mkdir(o.dump_dir.c_str(), 0777) != 0 && errno != EEXIST) {
-            error = o.dump_dir + ": " + strerror(errno);
+            error = shown(o.dump_dir) + ": " + strerror(errno);
             return false;
         }
         char resolved[PATH_MAX];
         if (!realpath(o.dump_dir.c_str(), resolved)) {
-            error = o.dump_dir + ": " + strerror(errno);
+            error = shown(o.dump_dir) + ": " + strerror(errno);
             return false;
         }
         struct stat st {};
         if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
-            error = o.dump_dir + ": not a directory";
+            error = shown(o.dump_dir) + ": not a directory";
             return false;
         }
         o.settings.dump_dir = resolved;
@@ -96,7 +119,7 @@ bool open_runner_files(RunnerOptions& o, std::string& error) {
     if (!o.trace_path.empty()) {
         o.settings.trace = fopen(o.trace_path.c_str(), "w");
         if (!o.settings.trace) {
-            error = o.trace_path + ": " + strerror(errno);
+            error = shown(o.trace_path) + ": " + strerror(errno);
             return false;
         }
     }

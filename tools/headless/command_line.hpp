@@ -10,6 +10,10 @@ struct RunnerOptions {
     std::string input_path, trace_path, dump_dir, data_dir;
 };
 
+// A token of the user's as a message shows it: control characters written
+// as escapes (\n, \t, \r, \xHH), so that a message stays on one line.
+std::string shown(const std::string& token);
+
 // A plain decimal number of at most 32 bits.
 bool parse_u32_decimal(const std::string& token, uint32_t& out);
 
