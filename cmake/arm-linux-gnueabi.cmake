@@ -49,6 +49,10 @@ if(IS_ABSOLUTE "${tennis_arm_libc}" AND EXISTS "${tennis_arm_libc}")
   endif()
 endif()
 
+# GCC notes on every std::pair of 64-bit values passed by value that 7.1
+# changed how ARM passes them; nothing here links code from an older GCC.
+string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-psabi")
+
 set(CMAKE_FIND_ROOT_PATH "")
 if(TENNIS_ARM_SYSROOT)
   list(APPEND CMAKE_FIND_ROOT_PATH "${TENNIS_ARM_SYSROOT}")
