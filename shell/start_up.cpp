@@ -1,7 +1,9 @@
 // Start-up in its fixed order: randoms, devices, back buffer, clock, splash,
 // pictures, ballistics table, the match and its first ball.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "images/images.hpp"
 #include "platform/buttons.hpp"
@@ -14,14 +16,30 @@
 
 namespace {
 
-// Loads one picture the game cannot run without; the loader has already said
-// what went wrong when it yields nothing.
+// What is wrong with a picture the loader yielded nothing for, in a few
+// words: the loader's own messages are spread over both streams and not all
+// of them name the file.
+const char* picture_fault(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return strerror(errno);
+    static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    uint8_t signature[8] = {};
+    const size_t n = fread(signature, 1, sizeof signature, f);
+    fclose(f);
+    if (n < sizeof signature || memcmp(signature, png_signature, sizeof signature) != 0)
+        return "not a PNG file";
+    return "damaged or cut short, it cannot be decoded";
+}
+
+// Loads one picture the game cannot run without; when the loader yields
+// nothing, one line says which picture and what is wrong with it.
 template <typename T>
 bool load_picture(const char* path, uint8_t mode, T*& pixels, uint16_t& w, uint16_t& h) {
     uint8_t width_bits = 0;
     pixels = static_cast<T*>(load_png(path, &w, &h, &width_bits, mode));
     if (!pixels) {
-        fprintf(stderr, "Cannot start without the picture \"%s\".\n", path);
+        fflush(stdout);  // the loader's own message first
+        fprintf(stderr, "Cannot start without the picture \"%s\": %s.\n", path, picture_fault(path));
         return false;
     }
     return true;
