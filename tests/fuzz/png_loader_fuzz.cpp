@@ -1,6 +1,12 @@
 // Arbitrary bytes as a picture file, loaded in each of the six modes through
 // the loader's own path: the bytes go into a file in memory that load_png
 // opens by name like any picture.
+//
+// Almost every mutation of a chunk breaks its CRC, and the decoder then
+// refuses the chunk before its contents are looked at; so each input is
+// loaded once as it is and, when that differs, once more with the CRC of
+// every whole chunk made right, which lets mutated headers, palettes and
+// image data reach the conversion.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,6 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <zlib.h>
+
+#include <vector>
 
 #include "images/images.hpp"
 
@@ -28,19 +38,35 @@ size_t expected_bytes(uint16_t w, uint16_t h, uint8_t bits, uint8_t mode) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    file_fd = memfd_create("fuzz.png", 0);
-    if (file_fd < 0) {
-        perror("memfd_create");
-        abort();
-    }
-    file_path = "/proc/self/fd/" + std::to_string(file_fd);
-    return 0;
+uint32_t get_be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The input with the CRC of each chunk that lies wholly inside it recomputed;
+// false when nothing changed.
+bool fix_crcs(const uint8_t* data, size_t size, std::vector<uint8_t>& fixed) {
+    fixed.assign(data, data + size);
+    bool changed = false;
+    size_t at = 8;
+    while (at + 12 <= size) {
+        const uint32_t length = get_be32(&fixed[at]);
+        if (length > size - at - 12) break;
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(crc32(0, nullptr, 0), &fixed[at + 4], static_cast<uInt>(length + 4)));
+        uint8_t* c = &fixed[at + 8 + length];
+        if (get_be32(c) != crc) {
+            c[0] = static_cast<uint8_t>(crc >> 24);
+            c[1] = static_cast<uint8_t>(crc >> 16);
+            c[2] = static_cast<uint8_t>(crc >> 8);
+            c[3] = static_cast<uint8_t>(crc);
+            changed = true;
+        }
+        at += 12 + size_t{length};
+    }
+    return changed;
+}
+
+void load_in_every_mode(const uint8_t* data, size_t size) {
     if (ftruncate(file_fd, 0) != 0 || (size && pwrite(file_fd, data, size, 0) != ssize_t(size)))
         abort();
     for (uint8_t mode = 0; mode <= LOAD_RGB565; ++mode) {
@@ -58,5 +84,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         free(pixels);
     }
+}
+
+std::vector<uint8_t> fixed;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    file_fd = memfd_create("fuzz.png", 0);
+    if (file_fd < 0) {
+        perror("memfd_create");
+        abort();
+    }
+    file_path = "/proc/self/fd/" + std::to_string(file_fd);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    load_in_every_mode(data, size);
+    if (fix_crcs(data, size, fixed)) load_in_every_mode(fixed.data(), fixed.size());
     return 0;
 }
