@@ -3,11 +3,16 @@
 // every violation; exits 1 when there was any.
 //
 //   tennis-soak [--seed N] [--jitter MS] (--frames N | --minutes M | --hours H) [--data DIR]
+//
+// Minutes and hours are simulated time on the game's own clock: the run ends
+// with the first frame at or past it (at 15 ms a frame, 24 hours are 5.76
+// million frames; jitter up to 15 ms is taken up by the frame wait).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +30,8 @@ int64_t violations = 0;
 int64_t points_seen = 0;
 uint32_t last_point_time = 0;
 int64_t frames_seen = 0;
+uint32_t simulated_ms = 0;    // the game's clock at the last frame
+int64_t stop_ms = -1;         // a run of simulated time ends at this clock reading
 
 void violation(int64_t frame, const char* what, long long value) {
     if (violations < 20)
@@ -78,17 +85,32 @@ void watch(const MatchState& s, int64_t frame) {
         if (s.sets[i] < 0) violation(frame, "sets negative", s.sets[i]);
     }
     if (s.point_award != 0) violation(frame, "a point left uncounted", s.point_award);
+    if (last_hitter > 2) violation(frame, "last_hitter neither 0 nor a side", last_hitter);
+    if (lob_shot > 1) violation(frame, "lob_shot not a flag", lob_shot);
     if (s.point_time != 0 && s.point_time != last_point_time) {
         ++points_seen;
         check_printed_line(s, frame);
     }
     last_point_time = s.point_time;
+    simulated_ms = s.last_tick;
+    // The runner stops after the frame its frame count names.
+    if (stop_ms >= 0 && s.last_tick >= stop_ms) headless.frames = frame;
 }
 
-bool parse_number(const char* text, double& out) {
+// What the game printed after the last counted point: nothing, in a run
+// that checked every line.
+void check_nothing_more_printed() {
+    fflush(stdout);
+    char rest[64];
+    const ssize_t n = pread(printed_fd, rest, sizeof rest, printed_read < 0 ? 0 : printed_read);
+    if (n > 0) violation(frames_seen, "printed more lines than points counted", n);
+}
+
+// A number of simulated minutes, hours or frames: finite, not negative.
+bool parse_amount(const char* text, double& out) {
     char* end = nullptr;
     out = strtod(text, &end);
-    return end && *end == '\0' && out >= 0;
+    return end != text && *end == '\0' && std::isfinite(out) && out >= 0;
 }
 
 }  // namespace
@@ -97,42 +119,49 @@ int main(int argc, char** argv) {
     RunnerOptions o;
     o.settings.seeded = true;
     o.settings.seed = 1;
-    int64_t frames = -1;
-    double minutes = -1;
-    for (int i = 1; i + 1 < argc + 1; i += 2) {
-        std::string name = argv[i];
+    double frames = -1, minutes = -1;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string name = argv[i];
         if (i + 1 >= argc) {
-            fprintf(stderr, "tennis-soak: %s needs a value\n", name.c_str());
+            fprintf(stderr, "tennis-soak: %s needs a value\n", shown(name).c_str());
             return 2;
         }
-        double v = 0;
+        const char* value = argv[i + 1];
+        bool ok = true;
+        double amount = 0;
         if (name == "--data") {
-            o.data_dir = argv[i + 1];
-            continue;
-        }
-        if (!parse_number(argv[i + 1], v)) {
-            fprintf(stderr, "tennis-soak: %s needs a number, not \"%s\"\n", name.c_str(), argv[i + 1]);
+            o.data_dir = value;
+        } else if (name == "--seed") {
+            ok = parse_u32_decimal(value, o.settings.seed);
+        } else if (name == "--jitter") {
+            ok = parse_u32_decimal(value, o.settings.jitter_ms);
+        } else if (name == "--frames" || name == "--minutes" || name == "--hours") {
+            ok = parse_amount(value, amount);
+            if (name == "--frames") frames = std::floor(amount);
+            else minutes = name == "--hours" ? amount * 60 : amount;
+        } else {
+            fprintf(stderr, "tennis-soak: unknown option \"%s\"\n", shown(name).c_str());
             return 2;
         }
-        if (name == "--seed") o.settings.seed = static_cast<uint32_t>(v);
-        else if (name == "--jitter") o.settings.jitter_ms = static_cast<uint32_t>(v);
-        else if (name == "--frames") frames = static_cast<int64_t>(v);
-        else if (name == "--minutes") minutes = v;
-        else if (name == "--hours") minutes = v * 60;
-        else {
-            fprintf(stderr, "tennis-soak: unknown option \"%s\"\n", name.c_str());
+        if (!ok) {
+            fprintf(stderr, "tennis-soak: %s needs a whole number, not \"%s\"\n", name.c_str(),
+                    shown(value).c_str());
             return 2;
         }
     }
-    if (frames < 0 && minutes < 0) {
+    // The game's clock is 32 bits of milliseconds: 49 days.
+    if ((frames < 0) == (minutes < 0) || frames > 1e12 || minutes * 60000 > 4e9) {
         fputs("usage: tennis-soak [--seed N] [--jitter MS] (--frames N | --minutes M | --hours H) "
-              "[--data DIR]\n",
+              "[--data DIR]\n  (one of frames, minutes or hours; at most 1e12 frames or 1100 hours)\n",
               stderr);
         return 2;
     }
-    // A frame lasts 15 ms plus on average half the jitter.
-    if (frames < 0) frames = static_cast<int64_t>(minutes * 60000.0 / (15.0 + o.settings.jitter_ms / 2.0));
-    o.settings.frames = frames;
+    if (minutes >= 0) {
+        stop_ms = static_cast<int64_t>(std::ceil(minutes * 60000));
+        o.settings.frames = -1;                // until the clock says
+    } else {
+        o.settings.frames = static_cast<int64_t>(frames);
+    }
     // Both players on the computer: player 2 is handed over 100 ms in.
     o.settings.script = {{0, 0}, {100, 0x8000}, {200, 0}};
     o.settings.watch_frame = watch;
@@ -159,11 +188,14 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     int status = game_main();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    check_nothing_more_printed();
 
+    const bool whole_run = stop_ms >= 0 ? simulated_ms >= stop_ms : frames_seen == o.settings.frames;
     fprintf(stderr,
             "tennis-soak: %" PRId64 " frames (%.1f simulated minutes) in %.1f s, %.0f frames/s; "
-            "%" PRId64 " points; %" PRId64 " violations; game exit %d\n",
-            frames_seen, frames_seen * (15.0 + o.settings.jitter_ms / 2.0) / 60000.0, seconds,
-            seconds > 0 ? frames_seen / seconds : 0.0, points_seen, violations, status);
-    return violations == 0 && status == 0 && frames_seen == frames ? 0 : 1;
+            "%" PRId64 " points; %" PRId64 " violations; game exit %d%s\n",
+            frames_seen, simulated_ms / 60000.0, seconds,
+            seconds > 0 ? frames_seen / seconds : 0.0, points_seen, violations, status,
+            whole_run ? "" : "; ended early");
+    return violations == 0 && status == 0 && whole_run ? 0 : 1;
 }
