@@ -119,6 +119,36 @@ inline void record(int64_t x, int64_t y) {
     if (c < span_table.span_left[y]) span_table.span_left[y] = c;
 }
 
+// The same for a row already known to lie in 0..119.
+inline void record_in_row(int32_t x, int32_t y) {
+    if (x > span_table.span_right[y]) span_table.span_right[y] = x;
+    if (x < span_table.span_left[y]) span_table.span_left[y] = x;
+}
+
+// A sloped edge walked from its first point to its last with nothing to skip:
+// the steps of a cursor started at step 0, without the search for the first
+// step inside a window. The ends are within 32 bits and so is every point
+// between them; the accumulator stays below 2n. With RowsInside both ends
+// (and so every point) lie in rows 0..119 and the row test is left out.
+template <bool YMajor, bool RowsInside>
+void walk_whole(int32_t x0, int32_t y0, int32_t sx, int32_t sy, uint32_t d_minor, uint32_t n) {
+    int32_t major = YMajor ? y0 : x0, minor = YMajor ? x0 : y0;
+    const int32_t s_major = YMajor ? sy : sx, s_minor = YMajor ? sx : sy;
+    uint32_t rest = n >> 1;
+    for (uint32_t k = 0;; ++k) {
+        const int32_t x = YMajor ? minor : major, y = YMajor ? major : minor;
+        if (RowsInside) record_in_row(x, y);
+        else record(x, y);
+        if (k == n) break;
+        major += s_major;
+        rest += d_minor;
+        if (rest >= n) {
+            minor += s_minor;
+            rest -= n;
+        }
+    }
+}
+
 // Rows first..last of the back buffer that lie in 0..119.
 inline bool rows_inside(int64_t first, int64_t last, int64_t& lo, int64_t& hi) {
     lo = std::max<int64_t>(first, 0);
@@ -158,16 +188,26 @@ bool outline_quad(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, in
 // whole-word shuffles and masks instead of picking 16-bit lanes one by one.
 // The pair is laid out in the machine's byte order, so the two pixels land
 // where two 16-bit stores would have put them.
-inline void copy_colours(uint16_t* dst, const uint32_t* src, size_t count) {
-    const size_t pairs = count / 2;
-#pragma GCC unroll 4
-    for (size_t k = 0; k < pairs; ++k) {
-        const uint32_t first = src[2 * k] >> 16, second = src[2 * k + 1] >> 16;
-        const uint32_t pair = std::endian::native == std::endian::little ? first | second << 16
-                                                                         : first << 16 | second;
-        std::memcpy(dst + 2 * k, &pair, sizeof pair);
+inline uint32_t colour_pair(const uint32_t* src) {
+    const uint32_t first = src[0] >> 16, second = src[1] >> 16;
+    return std::endian::native == std::endian::little ? first | second << 16 : first << 16 | second;
+}
+
+// Runs go in blocks of 32 pixels gathered in a local array: its pairs are all
+// formed before the block is stored, so the loop needs no check that the two
+// pictures overlap and keeps one counter per 32 pixels.
+void copy_colours(uint16_t* dst, const uint32_t* src, size_t count) {
+    constexpr size_t BLOCK = 64;
+    for (; count >= BLOCK; count -= BLOCK, src += BLOCK, dst += BLOCK) {
+        uint32_t pairs[BLOCK / 2];
+        for (size_t k = 0; k < BLOCK / 2; ++k) pairs[k] = colour_pair(src + 2 * k);
+        std::memcpy(dst, pairs, sizeof pairs);
     }
-    if (count % 2 != 0) dst[count - 1] = static_cast<uint16_t>(src[count - 1] >> 16);
+    for (; count >= 2; count -= 2, src += 2, dst += 2) {
+        const uint32_t pair = colour_pair(src);
+        std::memcpy(dst, &pair, sizeof pair);
+    }
+    if (count != 0) *dst = static_cast<uint16_t>(*src >> 16);
 }
 
 // Columns of a recorded row that lie in 0..149.
@@ -273,7 +313,7 @@ void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (x0 == x1) {
         int64_t lo, hi;
         if (!rows_inside(std::min(y0, y1), std::max(y0, y1), lo, hi)) return;
-        for (int64_t y = lo; y <= hi; ++y) record(x0, y);
+        for (int64_t y = lo; y <= hi; ++y) record_in_row(x0, static_cast<int32_t>(y));
         return;
     }
     if (y0 == y1) {
@@ -282,10 +322,31 @@ void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         record(x1, y1);
         return;
     }
-    const SlopedLine l = sloped_line(x0, y0, x1, y1);
     // Along y only the steps over rows 0..119 matter. Edges of boxes in play
     // are short and are simply walked whole.
     constexpr uint64_t SHORT_EDGE = 1024;
+    {
+        // The edges of the boxes and shadows: short, and along y within the
+        // buffer's rows whenever y is the major axis, so every step is walked.
+        const int64_t ddx = int64_t{x1} - x0, ddy = int64_t{y1} - y0;
+        const uint64_t dx = static_cast<uint64_t>(ddx < 0 ? -ddx : ddx);
+        const uint64_t dy = static_cast<uint64_t>(ddy < 0 ? -ddy : ddy);
+        const int32_t sx = ddx < 0 ? -1 : 1, sy = ddy < 0 ? -1 : 1;
+        const bool rows_in = row_inside(y0) && row_inside(y1);
+        if (dy > dx) {
+            if (rows_in) {
+                walk_whole<true, true>(x0, y0, sx, sy, static_cast<uint32_t>(dx), static_cast<uint32_t>(dy));
+                return;
+            }
+        } else if (dx <= SHORT_EDGE) {
+            if (rows_in)
+                walk_whole<false, true>(x0, y0, sx, sy, static_cast<uint32_t>(dy), static_cast<uint32_t>(dx));
+            else
+                walk_whole<false, false>(x0, y0, sx, sy, static_cast<uint32_t>(dy), static_cast<uint32_t>(dx));
+            return;
+        }
+    }
+    const SlopedLine l = sloped_line(x0, y0, x1, y1);
     if (l.y_major || l.n <= SHORT_EDGE) {
         LineCursor p;
         const bool started = l.y_major ? start_in_window(l, 0, BACK_H - 1, p)
