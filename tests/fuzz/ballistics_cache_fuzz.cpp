@@ -36,6 +36,12 @@ bool table_is_body(const uint8_t* file);
 namespace {
 
 std::vector<uint8_t> good, file;
+char scratch_dir[] = "/tmp/tennis-fuzz-lut-XXXXXX";
+
+void remove_scratch() {
+    unlink(LUT_FILE_NAME);
+    if (chdir("/") == 0) rmdir(scratch_dir);
+}
 
 void write_whole(const std::vector<uint8_t>& bytes, size_t size) {
     FILE* f = fopen(LUT_FILE_NAME, "wb");
@@ -66,8 +72,8 @@ void aim_everywhere(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/tmp/tennis-fuzz-lut-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+    if (!mkdtemp(scratch_dir) || chdir(scratch_dir) != 0) abort();
+    atexit(remove_scratch);
     if (!allocate_ballistics_table()) abort();
     build_ballistics_table();
     good.resize(LUT_FILE_BYTES);
