@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -314,4 +315,49 @@ TEST_F(BallisticsTable, ACacheThatIsADirectoryIsLeftAlone) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.file(LUT_FILE_NAME)));
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{LUT_FILE_NAME});
     EXPECT_EQ(table_bytes(), *built_);
+}
+
+// What the loader checks in a matching file of the right length: exactly what
+// aiming reads — each cell's first slope index, and every speed from it on
+// within the builder's range. Entries before it are never read.
+TEST_F(BallisticsTable, BodyCheckCoversWhatAimingReads) {
+    const size_t record = LUT_RECORD_BYTES;
+    auto at = [&](int i, int j) { return size_t(LUT_PARAMS_BYTES) + (size_t(i) * 32 + j) * record; };
+    auto put16 = [](std::vector<uint8_t>& b, size_t p, int16_t v) {
+        b[p] = uint8_t(v), b[p + 1] = uint8_t(uint16_t(v) >> 8);
+    };
+    auto put32 = [](std::vector<uint8_t>& b, size_t p, int32_t v) {
+        for (int n = 0; n < 4; ++n) b[p + n] = uint8_t(uint32_t(v) >> (8 * n));
+    };
+    auto speed_at = [&](int i, int j, int k) { return at(i, j) + 2 + 6 * size_t(k); };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> change;
+        bool taken;
+    } cases[] = {
+        {"as built", [](std::vector<uint8_t>&) {}, true},
+        {"first slope index at the last entry", [&](auto& b) { put16(b, at(5, 6), 145); }, true},
+        {"garbage before the first slope index",
+         [&](auto& b) { put32(b, speed_at(0, 0, 3), INT32_MIN); }, true},
+        {"least and greatest speeds",
+         [&](auto& b) {
+             put32(b, speed_at(1, 1, 100), 1600);
+             put32(b, speed_at(1, 1, 101), 10880);
+         },
+         true},
+        {"first slope index one past the cell", [&](auto& b) { put16(b, at(5, 6), 146); }, false},
+        {"negative first slope index", [&](auto& b) { put16(b, at(5, 6), -1); }, false},
+        {"first slope index on an entry without speed",
+         [&](auto& b) { put16(b, at(0, 0), 16); }, false},
+        {"a speed below the least", [&](auto& b) { put32(b, speed_at(2, 3, 140), 1599); }, false},
+        {"a speed past the greatest", [&](auto& b) { put32(b, speed_at(63, 31, 145), 10881); }, false},
+        {"no speed in the middle of a cell", [&](auto& b) { put32(b, speed_at(40, 9, 90), -1); }, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = *built_;
+        c.change(bytes);
+        char why[96];
+        const char* fault = ballistics_file_fault(bytes.data(), bytes.size(), why, sizeof why);
+        EXPECT_EQ(fault == nullptr, c.taken) << c.what << ": " << (fault ? fault : "taken");
+    }
 }
