@@ -125,20 +125,27 @@ inline void record_in_row(int32_t x, int32_t y) {
     if (x < span_table.span_left[y]) span_table.span_left[y] = x;
 }
 
-// A sloped edge walked from its first point to its last with nothing to skip:
+// What a whole walk does with each point of a sloped line: record it in the
+// span table (testing its row, or not where every row is known to be inside),
+// or plot it where the whole line is known to be inside the buffer.
+enum class Visit { record, record_in_row, plot };
+
+// A sloped line walked from its first point to its last with nothing to skip:
 // the steps of a cursor started at step 0, without the search for the first
 // step inside a window. The ends are within 32 bits and so is every point
-// between them; the accumulator stays below 2n. With RowsInside both ends
-// (and so every point) lie in rows 0..119 and the row test is left out.
-template <bool YMajor, bool RowsInside>
-void walk_whole(int32_t x0, int32_t y0, int32_t sx, int32_t sy, uint32_t d_minor, uint32_t n) {
+// between them. Callers keep n small (at most 1024), so the accumulator,
+// which stays below 2n, is far inside 32 bits.
+template <bool YMajor, Visit V>
+void walk_whole(uint16_t* screen16, int32_t x0, int32_t y0, int32_t sx, int32_t sy,
+                uint32_t d_minor, uint32_t n, uint16_t colour) {
     int32_t major = YMajor ? y0 : x0, minor = YMajor ? x0 : y0;
     const int32_t s_major = YMajor ? sy : sx, s_minor = YMajor ? sx : sy;
     uint32_t rest = n >> 1;
     for (uint32_t k = 0;; ++k) {
         const int32_t x = YMajor ? minor : major, y = YMajor ? major : minor;
-        if (RowsInside) record_in_row(x, y);
-        else record(x, y);
+        if constexpr (V == Visit::record) record(x, y);
+        if constexpr (V == Visit::record_in_row) record_in_row(x, y);
+        if constexpr (V == Visit::plot) screen16[y * BACK_W + x] = colour;
         if (k == n) break;
         major += s_major;
         rest += d_minor;
@@ -147,6 +154,21 @@ void walk_whole(int32_t x0, int32_t y0, int32_t sx, int32_t sy, uint32_t d_minor
             rest -= n;
         }
     }
+}
+
+// The distances and directions of a sloped line, for the whole walks. Two
+// 32-bit ends are at most 2^32 - 1 apart, so the distances fit unsigned 32 bits.
+struct Slope {
+    uint32_t dx, dy;
+    int32_t sx, sy;
+};
+
+inline Slope slope_of(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int64_t ddx = int64_t{x1} - x0, ddy = int64_t{y1} - y0;
+    const uint64_t dx = static_cast<uint64_t>(ddx < 0 ? -ddx : ddx);
+    const uint64_t dy = static_cast<uint64_t>(ddy < 0 ? -ddy : ddy);
+    return Slope{static_cast<uint32_t>(dx), static_cast<uint32_t>(dy), ddx < 0 ? -1 : 1,
+                 ddy < 0 ? -1 : 1};
 }
 
 // Rows first..last of the back buffer that lie in 0..119.
@@ -208,6 +230,27 @@ void copy_colours(uint16_t* dst, const uint32_t* src, size_t count) {
         std::memcpy(dst, &pair, sizeof pair);
     }
     if (count != 0) *dst = static_cast<uint16_t>(*src >> 16);
+}
+
+// A run of n pixels of one colour. Filling is idempotent, so a span of 4 or
+// more is covered by fixed blocks of 8 or 4 (each a single vector store) with
+// the last block ending at the span's end, overlapping the one before; only
+// spans under 4 pixels go pixel by pixel.
+template <int N>
+inline void fill_block(uint16_t* p, uint16_t colour) {
+    for (int i = 0; i < N; ++i) p[i] = colour;
+}
+
+inline void fill_span(uint16_t* p, int32_t n, uint16_t colour) {
+    if (n >= 8) {
+        for (int32_t k = 0; k + 8 < n; k += 8) fill_block<8>(p + k, colour);
+        fill_block<8>(p + n - 8, colour);
+    } else if (n >= 4) {
+        fill_block<4>(p, colour);
+        fill_block<4>(p + n - 4, colour);
+    } else {
+        for (int32_t k = 0; k < n; ++k) p[k] = colour;
+    }
 }
 
 // Columns of a recorded row that lie in 0..149.
@@ -296,6 +339,14 @@ void draw_line(uint16_t* screen16, int32_t x0, int32_t y0, int32_t x1, int32_t y
         for (int64_t x = lo; x <= hi; ++x) screen16[int64_t{y0} * BACK_W + x] = colour;
         return;
     }
+    // With both ends on the buffer every point is, and all are plotted as
+    // they come (the lines of the boxes in play).
+    if (column_inside(x0) && column_inside(x1) && row_inside(y0) && row_inside(y1)) {
+        const Slope d = slope_of(x0, y0, x1, y1);
+        if (d.dy > d.dx) walk_whole<true, Visit::plot>(screen16, x0, y0, d.sx, d.sy, d.dx, d.dy, colour);
+        else walk_whole<false, Visit::plot>(screen16, x0, y0, d.sx, d.sy, d.dy, d.dx, colour);
+        return;
+    }
     // Points whose major coordinate is off the buffer cannot be plotted, so
     // only the steps over the visible stretch are walked. The end point comes
     // out of the last step; plotting it twice would change nothing.
@@ -328,21 +379,18 @@ void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     {
         // The edges of the boxes and shadows: short, and along y within the
         // buffer's rows whenever y is the major axis, so every step is walked.
-        const int64_t ddx = int64_t{x1} - x0, ddy = int64_t{y1} - y0;
-        const uint64_t dx = static_cast<uint64_t>(ddx < 0 ? -ddx : ddx);
-        const uint64_t dy = static_cast<uint64_t>(ddy < 0 ? -ddy : ddy);
-        const int32_t sx = ddx < 0 ? -1 : 1, sy = ddy < 0 ? -1 : 1;
+        const Slope d = slope_of(x0, y0, x1, y1);
         const bool rows_in = row_inside(y0) && row_inside(y1);
-        if (dy > dx) {
+        if (d.dy > d.dx) {
             if (rows_in) {
-                walk_whole<true, true>(x0, y0, sx, sy, static_cast<uint32_t>(dx), static_cast<uint32_t>(dy));
+                walk_whole<true, Visit::record_in_row>(nullptr, x0, y0, d.sx, d.sy, d.dx, d.dy, 0);
                 return;
             }
-        } else if (dx <= SHORT_EDGE) {
+        } else if (d.dx <= SHORT_EDGE) {
             if (rows_in)
-                walk_whole<false, true>(x0, y0, sx, sy, static_cast<uint32_t>(dy), static_cast<uint32_t>(dx));
+                walk_whole<false, Visit::record_in_row>(nullptr, x0, y0, d.sx, d.sy, d.dy, d.dx, 0);
             else
-                walk_whole<false, false>(x0, y0, sx, sy, static_cast<uint32_t>(dy), static_cast<uint32_t>(dx));
+                walk_whole<false, Visit::record>(nullptr, x0, y0, d.sx, d.sy, d.dy, d.dx, 0);
             return;
         }
     }
@@ -387,8 +435,7 @@ void fill_quad(uint16_t* screen16, int32_t x1, int32_t y1, int32_t x2, int32_t y
     for (int32_t r = r_lo; r <= r_hi; ++r) {
         int32_t c_lo, c_hi;
         if (!span_columns(r, c_lo, c_hi)) continue;
-        uint16_t* row = screen16 + r * BACK_W;
-        for (int32_t c = c_lo; c <= c_hi; ++c) row[c] = colour;
+        fill_span(screen16 + r * BACK_W + c_lo, c_hi - c_lo + 1, colour);
     }
 }
 
