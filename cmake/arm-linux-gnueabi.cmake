@@ -7,7 +7,8 @@
 # Any other ARM toolchain works the same way: give the start of its tool names,
 # e.g. -DTENNIS_ARM_PREFIX=/opt/console/bin/arm-open2x-linux- , and leave
 # TENNIS_ARM_SYSROOT empty when that toolchain's own sysroot has libpng, zlib
-# and SDL.
+# and SDL. TENNIS_ARM_FLAGS adds flags for the exact processor, e.g.
+# "-march=armv4t -mtune=arm920t" (with a C library built for it).
 #
 # Programs built here run on the build machine through qemu-arm (tests, and the
 # picture painter during the build) when qemu-arm can be found.
@@ -19,8 +20,9 @@ set(TENNIS_ARM_PREFIX "arm-linux-gnueabi-" CACHE STRING
     "Start of the ARM toolchain's program names (may include a folder)")
 set(TENNIS_ARM_SYSROOT "" CACHE PATH
     "Folder holding the ARM libraries (usr/include, usr/lib/<triplet>), e.g. unpacked Debian packages")
+set(TENNIS_ARM_FLAGS "" CACHE STRING "Compiler flags for the target processor")
 # The cache is not yet filled when try_compile reads this file again.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TENNIS_ARM_PREFIX TENNIS_ARM_SYSROOT)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TENNIS_ARM_PREFIX TENNIS_ARM_SYSROOT TENNIS_ARM_FLAGS)
 
 set(CMAKE_C_COMPILER "${TENNIS_ARM_PREFIX}gcc")
 set(CMAKE_CXX_COMPILER "${TENNIS_ARM_PREFIX}g++")
@@ -52,6 +54,10 @@ endif()
 # GCC notes on every std::pair of 64-bit values passed by value that 7.1
 # changed how ARM passes them; nothing here links code from an older GCC.
 string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-psabi")
+if(TENNIS_ARM_FLAGS)
+  string(APPEND CMAKE_C_FLAGS_INIT " ${TENNIS_ARM_FLAGS}")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " ${TENNIS_ARM_FLAGS}")
+endif()
 
 set(CMAKE_FIND_ROOT_PATH "")
 if(TENNIS_ARM_SYSROOT)
