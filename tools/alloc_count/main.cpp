@@ -1,0 +1,121 @@
+// tennis-alloc-count: plays the game headless, computer against computer with
+// the help screen and both hand-overs thrown in, and counts the heap
+// allocations made from the end of start-up to the end of the last frame.
+// The game allocates everything it needs while starting; the count must be 0.
+//
+//   tennis-alloc-count --data DIR [--frames N] [--seed N]
+//
+// Exit status: 0 when nothing was allocated or released during play, 1 when
+// something was, 2 for a bad command line or a game that did not start.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/headless.hpp"
+#include "platform/run_hooks.hpp"
+#include "shell/shell.hpp"
+#include "tools/alloc_count/counting_heap.hpp"
+
+namespace {
+
+// The frame the game is in while it plays, and the one of the first counted
+// allocation, for the report.
+int64_t frames_seen = 0;
+int64_t first_allocation_frame = -1;
+
+void watch(const MatchState&, int64_t frame) {
+    frames_seen = frame;
+    if (first_allocation_frame < 0 && heap_count().allocations != 0) first_allocation_frame = frame;
+}
+
+// Both players to the computer at once; then the help screen opens and
+// closes, player 1 goes to a human who jumps, and comes back to the computer.
+const ScriptLine SCRIPT[] = {
+    {0, 0},          {100, 0x8000}, {200, 0},       {5000, 0x0200}, {5100, 0},
+    {5200, 0x0200},  {5300, 0},     {6000, 0x1000}, {6100, 0},      {6500, 0x0400},
+    {6600, 0},       {7000, 0x1000}, {7100, 0},
+};
+
+bool number(const char* text, int64_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < 0) return false;
+    out = v;
+    return true;
+}
+
+// The counter must see what the program allocates, or a count of 0 would
+// prove nothing: one malloc and one operator new, called where the compiler
+// cannot leave them out.
+bool counter_sees_allocations() {
+    void* (*volatile allocate)(size_t) = malloc;
+    void* (*volatile allocate_new)(size_t) = static_cast<void* (*)(size_t)>(::operator new);
+    heap_counting(true);
+    void* a = allocate(16);
+    void* b = allocate_new(16);
+    heap_counting(false);
+    free(a);
+    ::operator delete(b);
+    return heap_count().allocations == 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* data = nullptr;
+    int64_t frames = 10000, seed = 1;
+    for (int i = 1; i < argc; i += 2) {
+        const bool has_value = i + 1 < argc;
+        if (has_value && strcmp(argv[i], "--data") == 0) data = argv[i + 1];
+        else if (has_value && strcmp(argv[i], "--frames") == 0 && number(argv[i + 1], frames) && frames > 0) continue;
+        else if (has_value && strcmp(argv[i], "--seed") == 0 && number(argv[i + 1], seed) && seed <= UINT32_MAX) continue;
+        else {
+            fprintf(stderr, "usage: tennis-alloc-count --data DIR [--frames N] [--seed N]\n");
+            return 2;
+        }
+    }
+    if (data == nullptr || chdir(data) != 0) {
+        fprintf(stderr, "tennis-alloc-count: cannot change to the data folder\n");
+        return 2;
+    }
+    if (!counter_sees_allocations()) {
+        fprintf(stderr, "tennis-alloc-count: the allocation counter does not see malloc or operator new\n");
+        return 2;
+    }
+
+    headless.seeded = true;
+    headless.seed = static_cast<uint32_t>(seed);
+    headless.script.assign(std::begin(SCRIPT), std::end(SCRIPT));
+    headless.frames = frames;
+    headless.jitter_ms = 9;
+    headless.watch_frame = watch;
+
+    // What game_main does, with the count running from the end of start-up.
+    static MatchState state;
+    if (!start_up(state) || startup_finished(state)) {
+        fprintf(stderr, "tennis-alloc-count: the game did not start\n");
+        return 2;
+    }
+    heap_counting(true);
+    run_frame_loop(state);
+    heap_counting(false);
+
+    const HeapCount c = heap_count();
+    fflush(stdout);
+    fprintf(stderr, "tennis-alloc-count: %lld frames after start-up: %llu allocations, %llu releases\n",
+            static_cast<long long>(frames_seen), static_cast<unsigned long long>(c.allocations),
+            static_cast<unsigned long long>(c.releases));
+    if (c.allocations != 0)
+        fprintf(stderr, "tennis-alloc-count: the first (%llu bytes) was made by frame %lld\n",
+                static_cast<unsigned long long>(c.first_size), static_cast<long long>(first_allocation_frame));
+    if (frames_seen != frames) {
+        fprintf(stderr, "tennis-alloc-count: the run ended after %lld of %lld frames\n",
+                static_cast<long long>(frames_seen), static_cast<long long>(frames));
+        return 1;
+    }
+    return c.allocations == 0 && c.releases == 0 ? 0 : 1;
+}
