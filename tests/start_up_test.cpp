@@ -157,6 +157,32 @@ TEST(StartUp, PicturesOfTheWrongSizeAreRefused) {
     }
 }
 
+// Every picture in turn one column wider than the game's: refused, and the
+// refusal names it (a picture that sets its group's size is named as the one
+// the next must match).
+TEST(StartUp, EachPictureOfTheWrongSizeIsRefused) {
+    for (const char* name : ALL_PICTURES) {
+        SCOPED_TRACE(name);
+        TempDir d;
+        std::filesystem::copy(warm_data_dir(), d.path, std::filesystem::copy_options::recursive);
+        const std::string header = read_file(d.file(name)).substr(16, 8);
+        ASSERT_EQ(header.size(), 8u);
+        auto be32 = [&](size_t at) {
+            uint32_t v = 0;
+            for (size_t n = 0; n < 4; ++n) v = v << 8 | static_cast<uint8_t>(header[at + n]);
+            return v;
+        };
+        ASSERT_TRUE(write_png(d.file(name), plain(be32(0) + 1, be32(4))));
+        const auto before = snapshot(d.path);
+        ProgramResult r = start_in(d.path);
+        EXPECT_EQ(r.exit_status, 1);
+        const std::vector<std::string> lines = lines_of(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_NE(lines[0].find(std::string("\"") + name + "\""), std::string::npos) << r.err;
+        EXPECT_EQ(snapshot(d.path), before);
+    }
+}
+
 // Damaged pictures: the game cannot start, says which file and what is wrong
 // on one line of its own (after whatever the decoder said), and touches
 // nothing in its directory.
