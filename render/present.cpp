@@ -1,5 +1,8 @@
 // Putting pixels on the 320 x 240 screen: the back buffer enlarged 2 x 2 into
 // columns 10..309, and whole-screen pictures copied as they are.
+#include <cstdint>
+#include <memory>
+
 #include "render/render.hpp"
 
 // The framebuffer is written only, never read back: on the console it is
@@ -11,16 +14,31 @@
 // which are simply stored again with the same values, instead of a scalar tail
 // of six. Its pixels are read before any is stored, so it needs no check that
 // the two surfaces overlap.
-void present_frame(const uint16_t* screen16, uint16_t* framebuffer) {
+//
+// When the framebuffer starts on a 4-byte boundary so does every enlarged
+// row (they begin 20 bytes in, 640 bytes apart), and the compiler may then
+// store each pixel's two copies in a row as one 32-bit word, which is what a
+// processor without vector units (the console's) does best.
+namespace {
+
+template <bool WordAligned>
+inline uint16_t* row_start(uint16_t* p) {
+    if constexpr (WordAligned) return std::assume_aligned<alignof(uint32_t)>(p);
+    return p;
+}
+
+template <bool WordAligned>
+void enlarge_rows(const uint16_t* screen16, uint16_t* framebuffer) {
     constexpr int SIDE = (SCREEN_W - 2 * BACK_W) / 2;   // 10 untouched columns each side
     constexpr int BLOCK = 8;
     constexpr int WHOLE = BACK_W / BLOCK * BLOCK;
     constexpr int LAST = BACK_W - BLOCK;
-    static_assert(BACK_W >= BLOCK);
+    static_assert(BACK_W >= BLOCK && SIDE * sizeof(uint16_t) % alignof(uint32_t) == 0 &&
+                  SCREEN_W * sizeof(uint16_t) % alignof(uint32_t) == 0);
     for (int j = 0; j < BACK_H; ++j) {
         const uint16_t* src = screen16 + j * BACK_W;
-        uint16_t* upper = framebuffer + (2 * j) * SCREEN_W + SIDE;
-        uint16_t* lower = upper + SCREEN_W;
+        uint16_t* upper = row_start<WordAligned>(framebuffer + (2 * j) * SCREEN_W + SIDE);
+        uint16_t* lower = row_start<WordAligned>(upper + SCREEN_W);
 #pragma GCC unroll 18
         for (int i = 0; i < WHOLE; ++i) {
             const uint16_t p = src[i];
@@ -41,6 +59,15 @@ void present_frame(const uint16_t* screen16, uint16_t* framebuffer) {
             }
         }
     }
+}
+
+}  // namespace
+
+void present_frame(const uint16_t* screen16, uint16_t* framebuffer) {
+    if (reinterpret_cast<uintptr_t>(framebuffer) % alignof(uint32_t) == 0)
+        enlarge_rows<true>(screen16, framebuffer);
+    else
+        enlarge_rows<false>(screen16, framebuffer);
 }
 
 // Always exactly 320 x 240 words, whatever size the loader reported.
