@@ -24,7 +24,7 @@ bool namespaces_permitted() {
 }
 
 TEST(ConsoleBackend, RunsOnTheDevicesAndHandsBackToTheLauncher) {
-    if (std::string(CONSOLE_BIN).empty()) GTEST_SKIP() << "no console build (SDL missing)";
+    if (std::string(CONSOLE_BIN).empty()) GTEST_SKIP() << "this build has no console program to run here (cross build, or no SDL)";
     if (!namespaces_permitted())
         GTEST_SKIP() << "needs root and unshare --mount to stand in for the console's devices";
     TempDir t;

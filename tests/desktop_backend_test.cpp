@@ -128,7 +128,7 @@ struct VirtualScreen {
 class DesktopBackend : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::string(DESKTOP_BIN).empty()) GTEST_SKIP() << "no desktop build (SDL missing)";
+        if (std::string(DESKTOP_BIN).empty()) GTEST_SKIP() << "this build has no desktop program to run here (cross build, or no SDL)";
         if (!screen.start()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     }
     VirtualScreen screen;
