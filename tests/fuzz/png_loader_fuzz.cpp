@@ -25,11 +25,12 @@
 // A header may claim up to 65535 x 65535 pixels (17 GB decoded) in a few
 // bytes, and the loader then asks for that much before reading a row. On the
 // console such a request simply fails; here the sanitizer would grant it and
-// then write 2 GB of shadow memory to mark it freed. So, like a machine
-// without that memory, the run refuses any single allocation over 1 GB, and
-// the loader's own path for a failed allocation is what gets exercised.
+// then write 2 GB of shadow memory to mark it freed (even a few hundred MB
+// slow each run tenfold). So, like a small machine, the run refuses any
+// single allocation over 64 MB (the game's largest picture needs 300 kB),
+// and the loader's own path for a failed allocation is what gets exercised.
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+    return "allocator_may_return_null=1:max_allocation_size_mb=64";
 }
 
 namespace {
