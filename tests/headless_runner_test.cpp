@@ -141,6 +141,9 @@ TEST(HeadlessRunner, BadCommandLinesStopBeforeTheGame) {
         {"--every", "0"},        {"--seed"},                {"stray"},
         {"--seed", "99999999999"}, {"--input", "/nonexistent/script"},
         {"--data", "/nonexistent/data"}, {"--trace", "/nonexistent/dir/t.jsonl"},
+        // Line breaks in what the user typed are shown escaped, on the one line.
+        {"--frames", "1\n2"},   {"--bo\ngus", "1"},     {"--frames\n"},
+        {"--input", "/nonexistent/a\nb"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> argv = {HEADLESS_BIN};
