@@ -324,4 +324,21 @@ TEST(StartUp, UnwritableCachesLeaveTheDirectoryAsItWas) {
     }
 }
 
+// The same for a data directory whose permission bits forbid new files, for
+// a user those bits bind.
+TEST(StartUp, DataDirectoryWithoutWritePermissionKeepsItsContents) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root; the small-filesystem test covers it";
+    TempDir d;
+    std::filesystem::copy(warm_data_dir(), d.path, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(d.file(CACHE));
+    ASSERT_EQ(chmod(d.path.c_str(), 0555), 0);
+    const auto before = snapshot(d.path);
+    ProgramResult r = start_in(d.path);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, GENERATION.size()), GENERATION);
+    EXPECT_EQ(r.err, CACHE + ": Permission denied\n");
+    EXPECT_EQ(snapshot(d.path), before);
+}
+
 }  // namespace
