@@ -204,7 +204,7 @@ bool outline_quad(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, in
     return true;
 }
 
-// An opaque run of a picture in load mode 5: each pixel's colour is the upper
+// An opaque run of a LOAD_RGB565 picture: each pixel's colour is the upper
 // half of its word. Two neighbouring pixels are put together as one 32-bit
 // pair, so the compiler builds four pairs from two vector loads with a few
 // whole-word shuffles and masks instead of picking 16-bit lanes one by one.
@@ -215,9 +215,9 @@ inline uint32_t colour_pair(const uint32_t* src) {
     return std::endian::native == std::endian::little ? first | second << 16 : first << 16 | second;
 }
 
-// Runs go in blocks of 32 pixels gathered in a local array: its pairs are all
+// Runs go in blocks of 64 pixels gathered in a local array: its pairs are all
 // formed before the block is stored, so the loop needs no check that the two
-// pictures overlap and keeps one counter per 32 pixels.
+// pictures overlap and keeps one counter per 64 pixels.
 void copy_colours(uint16_t* dst, const uint32_t* src, size_t count) {
     constexpr size_t BLOCK = 64;
     for (; count >= BLOCK; count -= BLOCK, src += BLOCK, dst += BLOCK) {
