@@ -16,28 +16,12 @@ constexpr int32_t clamp_index(int64_t v, int32_t count) {
     return static_cast<int32_t>(v < 0 ? 0 : v >= count ? count - 1 : v);
 }
 
-// floor(sqrt(v)) for any 64-bit v, a bit pair at a time.
-constexpr uint64_t floor_sqrt(uint64_t v) {
-    uint64_t root = 0, bit = uint64_t(1) << 62;
-    while (bit > v) bit >>= 2;
-    while (bit != 0) {
-        if (v >= root + bit) {
-            v -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return root;
-}
-
 // floor(sqrt(64 n)) exactly, for any n a ball's position can give: the
 // shared routine where 64 n fits in 64 bits, and beyond that the root of n
 // with its three fraction bits found one at a time.
 constexpr int64_t root_x8(uint64_t n) {
     if (n < (uint64_t(1) << 58)) return isqrt_x8_wide(n);
-    const uint64_t r = floor_sqrt(n);
+    const uint64_t r = floor_sqrt64(n);
     const uint64_t room = 64 * (n - r * r);     // n - r^2 <= 2r < 2^33
     uint64_t e = 7;
     while (16 * r * e + e * e > room) --e;       // (8r + e)^2 <= 64 n

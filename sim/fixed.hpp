@@ -22,10 +22,9 @@ constexpr int32_t isqrt_x8(uint32_t v) {
     return static_cast<int32_t>(root);
 }
 
-// The 64-bit form for distances that may leave the 32-bit range when a body
-// has crawled far across the court: floor(sqrt(64 * n)) for any n < 2^58.
-constexpr int64_t isqrt_x8_wide(uint64_t n) {
-    uint64_t v = n << 6, root = 0, bit = uint64_t(1) << 62;
+// floor(sqrt(v)) for any 64-bit v, a bit pair at a time.
+constexpr uint64_t floor_sqrt64(uint64_t v) {
+    uint64_t root = 0, bit = uint64_t(1) << 62;
     while (bit > v) bit >>= 2;
     while (bit != 0) {
         if (v >= root + bit) {
@@ -36,5 +35,9 @@ constexpr int64_t isqrt_x8_wide(uint64_t n) {
         }
         bit >>= 2;
     }
-    return static_cast<int64_t>(root);
+    return root;
 }
+
+// The 64-bit form for distances that may leave the 32-bit range when a body
+// has crawled far across the court: floor(sqrt(64 * n)) for any n < 2^58.
+constexpr int64_t isqrt_x8_wide(uint64_t n) { return static_cast<int64_t>(floor_sqrt64(n << 6)); }
