@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include "ballistics_oracle.hpp"
 #include "shots/shots.hpp"
+#include "quiet_stdout.hpp"
 
 namespace {
 
@@ -48,26 +49,6 @@ struct ScratchDirectory {
     }
 };
 
-// Sends standard output to /dev/null for as long as it lives, so that the
-// table's progress messages stay out of the benchmark report.
-struct QuietStdout {
-    int saved = -1;
-    QuietStdout() {
-        fflush(stdout);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0) return;
-        saved = dup(1);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        fflush(stdout);
-        if (saved >= 0) {
-            dup2(saved, 1);
-            close(saved);
-        }
-    }
-};
 
 void BM_LoadCache(benchmark::State& state) {
     ScratchDirectory dir;

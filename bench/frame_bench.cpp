@@ -17,32 +17,13 @@
 #include "shell/shell.hpp"
 #include "shots/shots.hpp"
 #include "sim/sim.hpp"
+#include "quiet_stdout.hpp"
 
 namespace {
 
 constexpr uint32_t SEED = 1;
 constexpr int64_t MID_RALLY_FRAME = 950;
 
-// Standard output to /dev/null while it lives: start-up and the score lines
-// stay out of the report.
-struct QuietStdout {
-    int saved = -1;
-    QuietStdout() {
-        fflush(stdout);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0) return;
-        saved = dup(1);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        fflush(stdout);
-        if (saved >= 0) {
-            dup2(saved, 1);
-            close(saved);
-        }
-    }
-};
 
 // Everything a frame reads or changes besides the pictures: the match and the
 // program-wide values.
