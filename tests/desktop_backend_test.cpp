@@ -138,8 +138,13 @@ TEST_F(DesktopBackend, OpensItsWindowAndQuitsWithTheQuitKey) {
     pid_t game = spawn({DESKTOP_BIN}, screen.display, warm_data_dir());
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
-    XWindowAttributes attrs;
-    ASSERT_TRUE(XGetWindowAttributes(screen.x, w, &attrs));
+    // The window exists, with its title, a moment before it takes its size.
+    XWindowAttributes attrs{};
+    for (int i = 0; i < 250; ++i) {
+        ASSERT_TRUE(XGetWindowAttributes(screen.x, w, &attrs));
+        if (attrs.width == 640 && attrs.height == 480) break;
+        std::this_thread::sleep_for(20ms);
+    }
     EXPECT_EQ(attrs.width, 640);
     EXPECT_EQ(attrs.height, 480);
     std::this_thread::sleep_for(300ms);
