@@ -107,6 +107,16 @@ struct VirtualScreen {
         }
         return 0;
     }
+    // A window exists, with its title, a moment before it takes its size.
+    XWindowAttributes wait_for_size(Window w, int width, int height) {
+        XWindowAttributes attrs{};
+        for (int i = 0; i < 250; ++i) {
+            if (!XGetWindowAttributes(x, w, &attrs)) break;
+            if (attrs.width == width && attrs.height == height) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        return attrs;
+    }
     void press_key(const char* key) {
         ProgramResult r = run_program({"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool",
                                        "keydown", key, "sleep", "0.3", "keyup", key});
@@ -138,13 +148,7 @@ TEST_F(DesktopBackend, OpensItsWindowAndQuitsWithTheQuitKey) {
     pid_t game = spawn({DESKTOP_BIN}, screen.display, warm_data_dir());
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
-    // The window exists, with its title, a moment before it takes its size.
-    XWindowAttributes attrs{};
-    for (int i = 0; i < 250; ++i) {
-        ASSERT_TRUE(XGetWindowAttributes(screen.x, w, &attrs));
-        if (attrs.width == 640 && attrs.height == 480) break;
-        std::this_thread::sleep_for(20ms);
-    }
+    XWindowAttributes attrs = screen.wait_for_size(w, 640, 480);
     EXPECT_EQ(attrs.width, 640);
     EXPECT_EQ(attrs.height, 480);
     std::this_thread::sleep_for(300ms);
@@ -156,6 +160,7 @@ TEST_F(DesktopBackend, ClosingTheWindowEndsTheGame) {
     pid_t game = spawn({DESKTOP_BIN}, screen.display, warm_data_dir());
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
+    screen.wait_for_size(w, 640, 480);
     std::this_thread::sleep_for(300ms);
     screen.close_window(w);
     EXPECT_EQ(wait_for_exit(game, 5s), 0);
