@@ -48,6 +48,25 @@ void strike(const Player& p, Ball& b, int32_t face) {
     last_hitter = p.side;
 }
 
+// The ball came through the face y = face (or x = face) on its way inside:
+// where its path met that plane decides whether it met the face itself.
+void glance_off_y_face(const Player& p, Ball& b, int32_t face) {
+    if (crosses_face(p, b, face)) {
+        b.y = face;
+        b.vy = -b.vy;
+    }
+}
+
+void glance_off_x_face(const Player& p, Ball& b, int32_t face) {
+    int32_t f = crossing_fraction(face, b.prev_x, b.x);
+    int32_t cross_y = along(b.prev_y, b.y, f);
+    b.hit_z = along(b.prev_z, b.z, f);
+    if (within(cross_y, p.y_min, p.y_max) && within(b.hit_z, p.z_min, p.z_max)) {
+        b.x = face;
+        b.vx = -b.vx;
+    }
+}
+
 }  // namespace
 
 StrikeAim strike_aim(const Player& p, int32_t hit_x, int32_t hit_z) {
@@ -93,40 +112,8 @@ void resolve_contact(Player p, Ball& b) {
             b.vz = -b.vz;
         }
     }
-    if (b.prev_y < p.y_min) {
-        int32_t f = crossing_fraction(p.y_min, b.prev_y, b.y);
-        b.hit_x = along(b.prev_x, b.x, f);
-        b.hit_z = along(b.prev_z, b.z, f);
-        if (within(b.hit_x, p.x_min, p.x_max) && within(b.hit_z, p.z_min, p.z_max)) {
-            b.y = p.y_min;
-            b.vy = -b.vy;
-        }
-    }
-    if (b.prev_y > p.y_max) {
-        int32_t f = crossing_fraction(p.y_max, b.prev_y, b.y);
-        b.hit_x = along(b.prev_x, b.x, f);
-        b.hit_z = along(b.prev_z, b.z, f);
-        if (within(b.hit_x, p.x_min, p.x_max) && within(b.hit_z, p.z_min, p.z_max)) {
-            b.y = p.y_max;
-            b.vy = -b.vy;
-        }
-    }
-    if (b.prev_x < p.x_min) {
-        int32_t f = crossing_fraction(p.x_min, b.prev_x, b.x);
-        int32_t cross_y = along(b.prev_y, b.y, f);
-        b.hit_z = along(b.prev_z, b.z, f);
-        if (within(cross_y, p.y_min, p.y_max) && within(b.hit_z, p.z_min, p.z_max)) {
-            b.x = p.x_min;
-            b.vx = -b.vx;
-        }
-    }
-    if (b.prev_x > p.x_max) {
-        int32_t f = crossing_fraction(p.x_max, b.prev_x, b.x);
-        int32_t cross_y = along(b.prev_y, b.y, f);
-        b.hit_z = along(b.prev_z, b.z, f);
-        if (within(cross_y, p.y_min, p.y_max) && within(b.hit_z, p.z_min, p.z_max)) {
-            b.x = p.x_max;
-            b.vx = -b.vx;
-        }
-    }
+    if (b.prev_y < p.y_min) glance_off_y_face(p, b, p.y_min);
+    if (b.prev_y > p.y_max) glance_off_y_face(p, b, p.y_max);
+    if (b.prev_x < p.x_min) glance_off_x_face(p, b, p.x_min);
+    if (b.prev_x > p.x_max) glance_off_x_face(p, b, p.x_max);
 }
