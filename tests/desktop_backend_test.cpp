@@ -166,4 +166,23 @@ TEST_F(DesktopBackend, ClosingTheWindowEndsTheGame) {
     EXPECT_EQ(wait_for_exit(game, 5s), 0);
 }
 
+// Started from anywhere with --data: the pictures come from that folder and
+// the cache it builds lands there, not in the working directory.
+TEST_F(DesktopBackend, DataFolderGivenOnTheCommandLine) {
+    TempDir data, elsewhere;
+    copy_data_dir(data.path);
+    std::filesystem::remove(data.file("ballistics_lut.dat"));
+    pid_t game = spawn({DESKTOP_BIN, "--data", data.path}, screen.display, elsewhere.path);
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    // The first start builds the table before it polls a key.
+    for (int i = 0; i < 3000 && !std::filesystem::exists(data.file("ballistics_lut.dat")); ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(std::filesystem::exists(data.file("ballistics_lut.dat")));
+    std::this_thread::sleep_for(300ms);
+    screen.press_key("Escape");
+    EXPECT_EQ(wait_for_exit(game, 10s), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path));
+}
+
 }  // namespace

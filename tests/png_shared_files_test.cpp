@@ -1,9 +1,12 @@
 // The PNG loader against pictures made outside the project: the PngSuite
 // basics, the decoder library's own test pictures, broken palettes and files
-// that once crashed decoders.
+// that once crashed decoders. The corpus is not part of the repository: its
+// folder (holding pngsuite/, testpngs/ and crashers/) is named by the
+// environment variable TENNIS_PNG_CORPUS, and without it these tests skip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -19,7 +22,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string SHARED = SHARED_PNGS_DIR;
+// Set by the fixture before any test body runs.
+std::string SHARED;
+
+class PngSharedFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* dir = getenv("TENNIS_PNG_CORPUS");
+        if (dir == nullptr || *dir == '\0')
+            GTEST_SKIP() << "external PNG corpus not given: set TENNIS_PNG_CORPUS to its folder";
+        SHARED = dir;
+        // Named but missing is a mistake, never a reason to skip.
+        ASSERT_TRUE(fs::is_directory(SHARED)) << "TENNIS_PNG_CORPUS=" << SHARED << " is not a folder";
+    }
+};
 
 std::vector<std::string> shared_pngs() {
     std::vector<std::string> paths;
@@ -55,7 +71,7 @@ bool is_crasher(const std::string& path) { return relative(path).find("crashers/
 // Every file, every mode: a picture, or no picture and a message saying why.
 // Files that are not crashers all load, silently. The layouts of one file all
 // show the same pixels.
-TEST(PngSharedFiles, EveryFileLoadsInEveryModeOrSaysWhy) {
+TEST_F(PngSharedFiles, EveryFileLoadsInEveryModeOrSaysWhy) {
     const std::vector<std::string> paths = shared_pngs();
     ASSERT_GT(paths.size(), 150u) << "pictures missing under " << SHARED;
     for (const std::string& path : paths) {
@@ -101,7 +117,7 @@ bool same_pixels(const Loaded& a, const Loaded& b, uint8_t mode) {
 
 // An interlaced PngSuite file ("i" in front of the name) holds the same
 // picture as its non-interlaced twin.
-TEST(PngSharedFiles, InterlacedFilesMatchTheirTwins) {
+TEST_F(PngSharedFiles, InterlacedFilesMatchTheirTwins) {
     int pairs = 0;
     for (const std::string& path : shared_pngs()) {
         const fs::path p(path);
@@ -123,7 +139,7 @@ TEST(PngSharedFiles, InterlacedFilesMatchTheirTwins) {
 // background colour, gamma and colour-space chunks, a grey or RGB
 // transparency key, an alpha channel (dropped outside mode 3), or the bits
 // below the top 8 of a 16-bit sample.
-TEST(PngSharedFiles, FilesDifferingOnlyInUnappliedDetailsDecodeAlike) {
+TEST_F(PngSharedFiles, FilesDifferingOnlyInUnappliedDetailsDecodeAlike) {
     struct Group {
         uint8_t mode;
         std::vector<std::string> files;
@@ -174,7 +190,7 @@ TEST(PngSharedFiles, FilesDifferingOnlyInUnappliedDetailsDecodeAlike) {
 }
 
 // Grey files give three equal channels, and the mask is that grey level.
-TEST(PngSharedFiles, GreyFilesHaveEqualChannels) {
+TEST_F(PngSharedFiles, GreyFilesHaveEqualChannels) {
     int grey_files = 0;
     for (const std::string& path : shared_pngs()) {
         const Header h = read_header(path);
@@ -197,7 +213,7 @@ TEST(PngSharedFiles, GreyFilesHaveEqualChannels) {
 
 // The decoder library's gray-N pictures hold every level of their depth once;
 // widened to 8 bits they are the multiples of 255 / (2^N - 1).
-TEST(PngSharedFiles, GreyLevelsOfLowDepthsWidenToEightBits) {
+TEST_F(PngSharedFiles, GreyLevelsOfLowDepthsWidenToEightBits) {
     struct Case {
         const char* file;
         int bits;

@@ -16,6 +16,7 @@
 
 #include "platform/headless.hpp"
 #include "platform/run_hooks.hpp"
+#include "shell/program_info.hpp"
 #include "shell/shell.hpp"
 #include "tools/alloc_count/counting_heap.hpp"
 
@@ -63,18 +64,33 @@ bool counter_sees_allocations() {
     return heap_count().allocations == 2;
 }
 
+const char USAGE[] =
+    "usage: tennis-alloc-count --data DIR [--frames N] [--seed N]\n"
+    "Plays the game headless on a counting heap (computer against computer, the\n"
+    "help screen and both hand-overs thrown in) and counts what is allocated from\n"
+    "the end of start-up on. Exit status 0 when nothing was, 1 when something was,\n"
+    "2 for a bad command line or a game that did not start.\n"
+    "\n"
+    "  --data DIR     the folder with the game's pictures and ballistics cache\n"
+    "  --frames N     frames to play (default 10000)\n"
+    "  --seed N       the game's seed (default 1)\n"
+    "  --help         this text\n"
+    "  --version      the game's version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* data = nullptr;
     int64_t frames = 10000, seed = 1;
     for (int i = 1; i < argc; i += 2) {
+        if (answered_help_or_version(argv[i], "tennis-alloc-count", USAGE)) return 0;
         const bool has_value = i + 1 < argc;
         if (has_value && strcmp(argv[i], "--data") == 0) data = argv[i + 1];
         else if (has_value && strcmp(argv[i], "--frames") == 0 && number(argv[i + 1], frames) && frames > 0) continue;
         else if (has_value && strcmp(argv[i], "--seed") == 0 && number(argv[i + 1], seed) && seed <= UINT32_MAX) continue;
         else {
-            fprintf(stderr, "usage: tennis-alloc-count --data DIR [--frames N] [--seed N]\n");
+            fprintf(stderr, "tennis-alloc-count: unexpected \"%s\" (see tennis-alloc-count --help)\n",
+                    shown(argv[i]).c_str());
             return 2;
         }
     }

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,35 +11,24 @@
 
 #include "tools/headless/command_line.hpp"
 
-std::string shown(const std::string& token) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (char ch : token) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c != 0x7F) {
-            out += ch;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
                         std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
-        if (i + 1 >= args.size()) {
-            error = name.rfind("--", 0) == 0 ? shown(name) + " needs a value"
+        if (name == "--help" || name == "-h" || name == "--version") {
+            o.asked = name;
+            return true;
+        }
+        static const char* const known[] = {"--seed",  "--frames",      "--frame-ms",
+                                            "--jitter", "--every",      "--input",
+                                            "--trace",  "--dump-frames", "--data"};
+        if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
+            error = name.rfind("--", 0) == 0 ? "unknown option \"" + shown(name) + "\""
                                             : "unexpected argument \"" + shown(name) + "\"";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = shown(name) + " needs a value";
             return false;
         }
         const std::string& value = args[++i];

@@ -4,15 +4,14 @@
 #include <vector>
 
 #include "platform/headless.hpp"
+#include "shell/program_info.hpp"
 
 struct RunnerOptions {
     HeadlessSettings settings;
     std::string input_path, trace_path, dump_dir, data_dir;
+    std::string asked;            // "--help" or "--version": answer that and stop
 };
 
-// A token of the user's as a message shows it: control characters written
-// as escapes (\n, \t, \r, \xHH), so that a message stays on one line.
-std::string shown(const std::string& token);
 
 // A plain decimal number of at most 32 bits.
 bool parse_u32_decimal(const std::string& token, uint32_t& out);

@@ -9,11 +9,41 @@
 #include "shell/shell.hpp"
 #include "tools/headless/command_line.hpp"
 
+namespace {
+
+const char USAGE[] =
+    "usage: tennis-headless [OPTION VALUE]...\n"
+    "The game on a virtual clock with scripted buttons and the screen in memory:\n"
+    "the same options always give the same run.\n"
+    "\n"
+    "  --seed N          seed the game's random numbers with N (default: the time)\n"
+    "  --input FILE      button script, one \"TIME_MS WORD\" a line (default: no\n"
+    "                    button is ever pressed)\n"
+    "  --frames N        stop after frame N (0: right after start-up)\n"
+    "  --frame-ms MS     virtual milliseconds each frame's work costs (default 0)\n"
+    "  --jitter MS       a further 0..MS virtual ms per frame\n"
+    "  --trace FILE      JSON Lines: the state after start-up, then one line a frame\n"
+    "  --dump-frames DIR write the screen as DIR/frame_NNNNNN.png\n"
+    "  --every N         dump only frames N, 2N, 3N, ...\n"
+    "  --data DIR        change to DIR before start-up\n"
+    "  --help            this text\n"
+    "  --version         the game's version\n"
+    "\n"
+    "Exit status: 0 after a normal end, 2 for a bad command line or script, 3 when\n"
+    "a help screen waits for a button change the script never gives.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     RunnerOptions options;
     std::string error;
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!parse_command_line(args, options, error) || !open_runner_files(options, error)) {
+    const bool parsed = parse_command_line(args, options, error);
+    if (parsed && !options.asked.empty()) {
+        answered_help_or_version(options.asked.c_str(), "tennis-headless", USAGE);
+        return 0;
+    }
+    if (!parsed || !open_runner_files(options, error)) {
         fprintf(stderr, "tennis-headless: %s\n", error.c_str());
         return 2;
     }

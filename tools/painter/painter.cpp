@@ -3,11 +3,29 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/program_info.hpp"
 #include "tools/painter/pictures.hpp"
 
+namespace {
+
+const char USAGE[] =
+    "usage: paint-pictures DIR\n"
+    "Paints every picture the game loads into DIR (and DIR/board).\n"
+    "\n"
+    "  --help       this text\n"
+    "  --version    the game's version\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && answered_help_or_version(argv[1], "paint-pictures", USAGE)) return 0;
+    if (argc == 2 && argv[1][0] == '-') {
+        std::fprintf(stderr, "paint-pictures: unknown option \"%s\" (see paint-pictures --help)\n",
+                     shown(argv[1]).c_str());
+        return 2;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: paint-pictures DIR\n");
+        std::fprintf(stderr, "paint-pictures: expected one folder (see paint-pictures --help)\n");
         return 2;
     }
     const std::string dir = argv[1];

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "images/images.hpp"
+#include "shell/program_info.hpp"
 
 namespace {
 
@@ -47,11 +48,28 @@ uint32_t hash_pixels(const void* pixels, uint16_t width, uint16_t height, uint8_
     return f.h;
 }
 
+const char USAGE[] =
+    "usage: png-inspect FILE MODE\n"
+    "Loads one picture the way the game does and prints its size and a hash of\n"
+    "its pixels. MODE is the loader's layout, 0 to 5 (the game's pictures use 5,\n"
+    "RGB565, and 2, an 8-bit mask).\n"
+    "\n"
+    "  --help       this text\n"
+    "  --version    the game's version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && answered_help_or_version(argv[1], "png-inspect", USAGE)) return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            fprintf(stderr, "png-inspect: unknown option \"%s\" (see png-inspect --help)\n",
+                    shown(argv[i]).c_str());
+            return 2;
+        }
+    }
     if (argc != 3 || strlen(argv[2]) != 1 || argv[2][0] < '0' || argv[2][0] > '5') {
-        fprintf(stderr, "usage: png-inspect FILE MODE (MODE 0 to 5)\n");
+        fprintf(stderr, "usage: png-inspect FILE MODE (MODE 0 to 5; see png-inspect --help)\n");
         return 2;
     }
     const auto mode = static_cast<uint8_t>(argv[2][0] - '0');

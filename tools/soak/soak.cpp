@@ -113,15 +113,36 @@ bool parse_amount(const char* text, double& out) {
     return end != text && *end == '\0' && std::isfinite(out) && out >= 0;
 }
 
+const char USAGE[] =
+    "usage: tennis-soak [--seed N] [--jitter MS] (--frames N | --minutes M | --hours H) [--data DIR]\n"
+    "Computer against computer, headless, for as long as asked; every frame is\n"
+    "checked (body extents and states, the score and the printed lines). Reports\n"
+    "frames per second and every violation; exit status 1 when there was any.\n"
+    "Minutes and hours are the game's own clock (at most 1e12 frames or 1100 hours).\n"
+    "\n"
+    "  --seed N       the game's seed (default 1)\n"
+    "  --jitter MS    a further 0..MS virtual ms per frame\n"
+    "  --data DIR     the folder with the game's pictures and ballistics cache\n"
+    "  --help         this text\n"
+    "  --version      the game's version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i += 2)
+        if (answered_help_or_version(argv[i], "tennis-soak", USAGE)) return 0;
     RunnerOptions o;
     o.settings.seeded = true;
     o.settings.seed = 1;
     double frames = -1, minutes = -1;
     for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
+        if (name != "--data" && name != "--seed" && name != "--jitter" && name != "--frames" &&
+            name != "--minutes" && name != "--hours") {
+            fprintf(stderr, "tennis-soak: unknown option \"%s\" (see tennis-soak --help)\n",
+                    shown(name).c_str());
+            return 2;
+        }
         if (i + 1 >= argc) {
             fprintf(stderr, "tennis-soak: %s needs a value\n", shown(name).c_str());
             return 2;
@@ -139,9 +160,6 @@ int main(int argc, char** argv) {
             ok = parse_amount(value, amount);
             if (name == "--frames") frames = std::floor(amount);
             else minutes = name == "--hours" ? amount * 60 : amount;
-        } else {
-            fprintf(stderr, "tennis-soak: unknown option \"%s\"\n", shown(name).c_str());
-            return 2;
         }
         if (!ok) {
             fprintf(stderr, "tennis-soak: %s needs a whole number, not \"%s\"\n", name.c_str(),
@@ -151,8 +169,8 @@ int main(int argc, char** argv) {
     }
     // The game's clock is 32 bits of milliseconds: 49 days.
     if ((frames < 0) == (minutes < 0) || frames > 1e12 || minutes * 60000 > 4e9) {
-        fputs("usage: tennis-soak [--seed N] [--jitter MS] (--frames N | --minutes M | --hours H) "
-              "[--data DIR]\n  (one of frames, minutes or hours; at most 1e12 frames or 1100 hours)\n",
+        fputs("tennis-soak: give one of --frames, --minutes or --hours (at most 1e12 frames or "
+              "1100 hours; see tennis-soak --help)\n",
               stderr);
         return 2;
     }

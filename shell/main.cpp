@@ -1,2 +1,0 @@
-#include "shell/shell.hpp"
-int main() { return game_main(); }
