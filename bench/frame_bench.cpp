@@ -12,11 +12,12 @@
 
 #include "platform/clock.hpp"
 #include "platform/headless.hpp"
-#include "platform/run_hooks.hpp"
 #include "render/render.hpp"
+#include "shell/run_hooks.hpp"
 #include "shell/shell.hpp"
 #include "shots/shots.hpp"
 #include "sim/sim.hpp"
+#include "tools/headless/runner.hpp"
 #include "quiet_stdout.hpp"
 
 namespace {
@@ -24,40 +25,12 @@ namespace {
 constexpr uint32_t SEED = 1;
 constexpr int64_t MID_RALLY_FRAME = 950;
 
-
-// Everything a frame reads or changes besides the pictures: the match and the
-// program-wide values.
-struct Moment {
-    MatchState state;
-    uint8_t buttons[19];
-    int32_t target;
-    uint8_t hitter, prev_hitter, lob;
-};
-
-Moment take_moment(const MatchState& state) {
-    Moment m{};
-    m.state = state;
-    std::memcpy(m.buttons, button_state, sizeof m.buttons);
-    m.target = target_x;
-    m.hitter = last_hitter;
-    m.prev_hitter = prev_last_hitter;
-    m.lob = lob_shot;
-    return m;
-}
-
-void restore(const Moment& m, MatchState& state) {
-    state = m.state;
-    std::memcpy(button_state, m.buttons, sizeof m.buttons);
-    target_x = m.target;
-    last_hitter = m.hitter;
-    prev_last_hitter = m.prev_hitter;
-    lob_shot = m.lob;
-}
-
+// The game at that moment: everything a frame reads or changes besides the
+// pictures and the buffers, which the copy shares.
 struct MidRally {
     bool ok = false;
-    MatchState state{};
-    Moment moment{};
+    Game game{};
+    Game moment{};
 };
 
 // Plays the match once, on first use, from the game's data folder.
@@ -66,19 +39,18 @@ MidRally& mid_rally() {
         MidRally r;
         QuietStdout quiet;
         if (chdir(DATA_DIR) != 0) return r;
-        headless = HeadlessSettings{};
+        headless = HeadlessMachine{};
         headless.seeded = true;
         headless.seed = SEED;
         // Player 2 is handed to the computer 100 ms in.
         headless.script = {{0, 0}, {100, 0x8000}, {200, 0}};
-        headless.frames = MID_RALLY_FRAME;
-        if (!start_up(r.state) || startup_finished(r.state)) return r;
-        run_frame_loop(r.state);
-        // From here on every pass of the loop is one frame.
-        headless.frames = 0;
-        r.ok = r.state.point_time == 0 && r.state.players[0].cpu_controlled &&
-               r.state.players[1].cpu_controlled;
-        r.moment = take_moment(r.state);
+        runner = RunnerSettings{};
+        runner.frames = MID_RALLY_FRAME;
+        if (!start_up(r.game) || startup_finished(r.game)) return r;
+        run_frame_loop(r.game);
+        const MatchState& s = r.game.match;
+        r.ok = s.point_time == 0 && s.players[0].cpu_controlled && s.players[1].cpu_controlled;
+        r.moment = r.game;
         return r;
     }();
     return m;
@@ -98,10 +70,10 @@ void BM_WholeFrame(benchmark::State& bench) {
     MidRally& m = mid_rally();
     QuietStdout quiet;
     for (auto _ : bench) {
-        restore(m.moment, m.state);
-        m.state.last_tick = ticks() - 15;
-        run_frame_loop(m.state);
-        benchmark::DoNotOptimize(m.state.framebuffer[0]);
+        m.game = m.moment;
+        m.game.last_tick = ticks() - FRAME_MS;
+        run_one_frame(m.game);
+        benchmark::DoNotOptimize(m.game.framebuffer[0]);
     }
 }
 BENCHMARK(BM_WholeFrame);
@@ -112,11 +84,11 @@ void BM_FramesOfPlay(benchmark::State& bench) {
     if (!ready(bench)) return;
     MidRally& m = mid_rally();
     QuietStdout quiet;
-    restore(m.moment, m.state);
-    m.state.last_tick = ticks() - 15;
+    m.game = m.moment;
+    m.game.last_tick = ticks() - FRAME_MS;
     for (auto _ : bench) {
-        run_frame_loop(m.state);
-        benchmark::DoNotOptimize(m.state.framebuffer[0]);
+        run_one_frame(m.game);
+        benchmark::DoNotOptimize(m.game.framebuffer[0]);
     }
 }
 BENCHMARK(BM_FramesOfPlay);
@@ -124,10 +96,10 @@ BENCHMARK(BM_FramesOfPlay);
 void BM_DrawScene(benchmark::State& bench) {
     if (!ready(bench)) return;
     MidRally& m = mid_rally();
-    restore(m.moment, m.state);
+    m.game = m.moment;
     for (auto _ : bench) {
-        draw_scene(m.state);
-        benchmark::DoNotOptimize(m.state.screen16[0]);
+        draw_scene(m.game.match, m.game.pictures, m.game.screen16);
+        benchmark::DoNotOptimize(m.game.screen16[0]);
         benchmark::ClobberMemory();
     }
 }
@@ -136,39 +108,45 @@ BENCHMARK(BM_DrawScene);
 void BM_PresentFrame(benchmark::State& bench) {
     if (!ready(bench)) return;
     MidRally& m = mid_rally();
-    restore(m.moment, m.state);
-    draw_scene(m.state);
+    m.game = m.moment;
+    draw_scene(m.game.match, m.game.pictures, m.game.screen16);
     for (auto _ : bench) {
-        present_frame(m.state.screen16, m.state.framebuffer);
-        benchmark::DoNotOptimize(m.state.framebuffer[0]);
+        present_frame(m.game.screen16, m.game.framebuffer);
+        benchmark::DoNotOptimize(m.game.framebuffer[0]);
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_PresentFrame);
 
-// The simulation's share of a frame, in the frame loop's order: ball flight,
-// both computer players, both bodies and both contacts. Putting the records
-// back costs a few hundred bytes of copying in each pass.
+// The simulation's share of a frame: the rules of one frame, from the moment
+// each pass. Putting the match back is a copy of a few hundred bytes.
 void BM_SimulationStep(benchmark::State& bench) {
     if (!ready(bench)) return;
     MidRally& m = mid_rally();
-    constexpr int32_t STEP = 990;
+    FrameInput in{};
+    in.now = m.moment.last_tick + FRAME_MS;
+    in.step = FRAME_STEP;
     for (auto _ : bench) {
-        restore(m.moment, m.state);
-        MatchState& s = m.state;
-        const uint32_t now = s.last_tick + 15;
-        fly_ball(s.ball, STEP);
-        cpu_decide(s, 0, STEP, now);
-        cpu_decide(s, 1, STEP, now);
-        prev_last_hitter = last_hitter;
-        move_body(s.players[0], STEP, now);
-        move_body(s.players[1], STEP, now);
-        resolve_contact(s.players[0], s.ball);
-        resolve_contact(s.players[1], s.ball);
-        benchmark::DoNotOptimize(s.ball);
-        benchmark::DoNotOptimize(s.players);
+        m.game.match = m.moment.match;
+        FrameEvents e = play_frame(m.game.match, in);
+        benchmark::DoNotOptimize(e);
+        benchmark::DoNotOptimize(m.game.match);
     }
 }
 BENCHMARK(BM_SimulationStep);
+
+// A snapshot of the whole match, as rollback and recordings take it.
+void BM_CopyMatchState(benchmark::State& bench) {
+    if (!ready(bench)) return;
+    MidRally& m = mid_rally();
+    MatchState copy{};
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(m.moment.match);
+        copy = m.moment.match;
+        benchmark::DoNotOptimize(copy);
+    }
+    bench.counters["bytes"] = sizeof(MatchState);
+}
+BENCHMARK(BM_CopyMatchState);
 
 }  // namespace

@@ -11,12 +11,6 @@ enum : uint8_t {
     LOAD_RGB565 = 5,
 };
 
-struct Image {
-    void* pixels;                 // malloc'ed; null when the load failed
-    uint16_t width, height;
-    uint8_t width_bits;
-};
-
 // Returns the new pixel array (the caller frees it) or null. The sizes are
 // written as soon as the header is read, width_bits only after decoding.
 void* load_png(const char* path, uint16_t* width_out, uint16_t* height_out,

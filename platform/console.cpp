@@ -10,7 +10,6 @@
 
 #include "platform/buttons.hpp"
 #include "platform/launcher.hpp"
-#include "platform/run_hooks.hpp"
 #include "platform/screen.hpp"
 
 int buttons_open() {
@@ -31,7 +30,7 @@ int screen_open() {
 }
 
 uint16_t* screen_map(int fd) {
-    void* p = mmap(nullptr, 320 * 240 * 2, PROT_WRITE, MAP_SHARED, fd, 0);
+    void* p = mmap(nullptr, SCREEN_PIXELS * sizeof(uint16_t), PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) {
         perror("/dev/fb0");
         return nullptr;
@@ -50,6 +49,3 @@ void launcher_exec() {
     }
     execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char*>(nullptr));
 }
-
-bool startup_finished(const MatchState&) { return false; }
-bool frame_finished(const MatchState&) { return false; }

@@ -5,50 +5,53 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/buttons.hpp"
 #include "platform/launcher.hpp"
-#include "platform/run_hooks.hpp"
 #include "platform/screen.hpp"
 
 namespace {
 
 constexpr int WINDOW_SCALE = 2;
-uint16_t framebuffer_memory[320 * 240];
+uint16_t framebuffer_memory[SCREEN_PIXELS];
 SDL_Surface* window = nullptr;
 SDL_Joystick* pad = nullptr;
 
 struct KeyBit {
     SDLKey key;
-    int bit;
+    PadBit bit;
 };
 
 // Two players share one keyboard: player 1 on the left hand, player 2 on the
-// arrows. On screen, +x runs toward the lower left.
+// arrows. Each key stands for the pad button that does the same in the game.
+// On screen, +x runs toward the lower left.
 constexpr KeyBit KEY_MAP[] = {
-    {SDLK_w, 0},       {SDLK_a, 2},      {SDLK_s, 4},      {SDLK_d, 6},
-    {SDLK_q, 10},      {SDLK_RCTRL, 11}, {SDLK_UP, 13},    {SDLK_RIGHT, 13},
-    {SDLK_DOWN, 14},   {SDLK_LEFT, 14},  {SDLK_1, 12},     {SDLK_2, 15},
-    {SDLK_ESCAPE, 8},  {SDLK_F1, 9},
+    {SDLK_w, PAD_UP},         {SDLK_a, PAD_LEFT},   {SDLK_s, PAD_DOWN},  {SDLK_d, PAD_RIGHT},
+    {SDLK_q, PAD_L},          {SDLK_RCTRL, PAD_R},  {SDLK_UP, PAD_B},    {SDLK_RIGHT, PAD_B},
+    {SDLK_DOWN, PAD_X},       {SDLK_LEFT, PAD_X},   {SDLK_1, PAD_A},     {SDLK_2, PAD_Y},
+    {SDLK_ESCAPE, PAD_START}, {SDLK_F1, PAD_SELECT},
 };
 
 // A gamepad plays the pad's buttons in this order.
-constexpr int PAD_BUTTON_BITS[] = {12, 13, 14, 15, 10, 11, 8, 9};
+constexpr PadBit PAD_BUTTON_BITS[] = {PAD_A, PAD_B, PAD_X, PAD_Y, PAD_L, PAD_R, PAD_START, PAD_SELECT};
 
+// The stick's bit for a direction (dx, dy each -1, 0 or 1; y down).
 uint32_t stick_bits(int dx, int dy) {
-    // Eight stick directions: up, up-left, left, down-left, down, down-right,
-    // right, up-right are bits 0 to 7.
-    static const int bit_of[3][3] = {{1, 2, 3}, {0, -1, 4}, {7, 6, 5}};
+    constexpr int NONE = -1;
+    static const int bit_of[3][3] = {{PAD_UP_LEFT, PAD_LEFT, PAD_DOWN_LEFT},
+                                     {PAD_UP, NONE, PAD_DOWN},
+                                     {PAD_UP_RIGHT, PAD_RIGHT, PAD_DOWN_RIGHT}};
     int b = bit_of[dx + 1][dy + 1];
-    return b < 0 ? 0u : 1u << b;
+    return b == NONE ? 0u : 1u << b;
 }
 
 uint32_t pad_word() {
     if (!pad) return 0;
     uint32_t word = 0;
     int n = SDL_JoystickNumButtons(pad);
-    for (int i = 0; i < n && i < static_cast<int>(sizeof PAD_BUTTON_BITS / sizeof(int)); ++i)
-        if (SDL_JoystickGetButton(pad, i)) word |= 1u << PAD_BUTTON_BITS[i];
+    for (int i = 0; i < n && i < static_cast<int>(std::size(PAD_BUTTON_BITS)); ++i)
+        if (SDL_JoystickGetButton(pad, i)) word |= pad_bit(PAD_BUTTON_BITS[i]);
     int dx = 0, dy = 0;
     if (SDL_JoystickNumAxes(pad) >= 2) {
         int ax = SDL_JoystickGetAxis(pad, 0), ay = SDL_JoystickGetAxis(pad, 1);
@@ -85,7 +88,7 @@ void buttons_read(int, uint32_t* word) {
     Uint8* keys = SDL_GetKeyState(&count);
     uint32_t w = 0;
     for (const KeyBit& k : KEY_MAP)
-        if (k.key < count && keys[k.key]) w |= 1u << k.bit;
+        if (k.key < count && keys[k.key]) w |= pad_bit(k.bit);
     *word = w | pad_word();
 }
 
@@ -95,7 +98,7 @@ int screen_open() {
         return -1;
     }
     SDL_WM_SetCaption("Inchworm Tennis", "Inchworm Tennis");
-    window = SDL_SetVideoMode(320 * WINDOW_SCALE, 240 * WINDOW_SCALE, 16, SDL_SWSURFACE);
+    window = SDL_SetVideoMode(SCREEN_W * WINDOW_SCALE, SCREEN_H * WINDOW_SCALE, 16, SDL_SWSURFACE);
     if (!window) {
         fprintf(stderr, "SDL window: %s\n", SDL_GetError());
         return -1;
@@ -110,10 +113,10 @@ void screen_shown(Shown) {
     const SDL_PixelFormat* f = window->format;
     bool rgb565 = f->BytesPerPixel == 2 && f->Rmask == 0xF800 && f->Gmask == 0x07E0 &&
                   f->Bmask == 0x001F;
-    for (int y = 0; y < 240 * WINDOW_SCALE; ++y) {
+    for (int y = 0; y < SCREEN_H * WINDOW_SCALE; ++y) {
         uint8_t* row = static_cast<uint8_t*>(window->pixels) + y * window->pitch;
-        const uint16_t* src = framebuffer_memory + (y / WINDOW_SCALE) * 320;
-        for (int x = 0; x < 320 * WINDOW_SCALE; ++x) {
+        const uint16_t* src = framebuffer_memory + (y / WINDOW_SCALE) * SCREEN_W;
+        for (int x = 0; x < SCREEN_W * WINDOW_SCALE; ++x) {
             uint16_t p = src[x / WINDOW_SCALE];
             if (rgb565) {
                 reinterpret_cast<uint16_t*>(row)[x] = p;
@@ -135,6 +138,3 @@ void screen_shown(Shown) {
 
 // There is no launcher on a desktop: the game simply ends.
 void launcher_exec() {}
-
-bool startup_finished(const MatchState&) { return false; }
-bool frame_finished(const MatchState&) { return false; }

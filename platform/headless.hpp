@@ -1,41 +1,33 @@
 // The headless machine: a virtual clock, a scripted button device and a
-// framebuffer in memory, for exact replays. The runner fills the settings
-// before the game starts.
+// framebuffer in memory, for exact replays. Its settings are filled before
+// the game starts. Time moves only when the game waits or when the program
+// driving it charges a frame's cost.
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
-
-struct MatchState;
 
 struct ScriptLine {
     uint32_t time_ms;
     uint32_t word;
 };
 
-struct HeadlessSettings {
+struct HeadlessMachine {
     bool seeded = false;
-    uint32_t seed = 0;
+    uint32_t seed = 0;                // the calendar time the game sees, when seeded
     std::vector<ScriptLine> script;   // times never decrease
-    int64_t frames = -1;              // -1: until the game quits
-    uint32_t frame_ms = 0;
-    uint32_t jitter_ms = 0;
-    FILE* trace = nullptr;
-    std::string dump_dir;             // empty: no frame dumps
-    uint32_t every = 1;
-    // A tool that watches every frame (the soak) sets this; the game never does.
-    void (*watch_frame)(const MatchState& state, int64_t frame) = nullptr;
 };
 
-extern HeadlessSettings headless;
+extern HeadlessMachine headless;
 
-// What the trace needs of the current frame beyond the match state.
-struct HeadlessFrameInfo {
-    int64_t frame;
+// What the first button read since headless_next_frame saw: when, and the
+// masked word.
+struct HeadlessPoll {
     uint32_t poll_ms;
-    uint32_t now;
-    int32_t step;
     uint32_t buttons;
-    const uint16_t* framebuffer;
 };
+HeadlessPoll headless_first_poll();
+// The next button read is the first of a new frame.
+void headless_next_frame();
+// A frame's work took this long.
+void headless_charge(uint32_t ms);
+const uint16_t* headless_framebuffer();

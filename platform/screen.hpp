@@ -1,6 +1,9 @@
-// The 320 x 240 RGB565 framebuffer (row stride 320 pixels).
+// The machine's screen: a 320 x 240 RGB565 framebuffer, row stride 320 pixels.
 #pragma once
 #include <cstdint>
+
+constexpr int SCREEN_W = 320, SCREEN_H = 240;
+constexpr int SCREEN_PIXELS = SCREEN_W * SCREEN_H;
 
 int screen_open();
 uint16_t* screen_map(int fd);

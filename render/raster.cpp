@@ -376,23 +376,21 @@ void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     // Along y only the steps over rows 0..119 matter. Edges of boxes in play
     // are short and are simply walked whole.
     constexpr uint64_t SHORT_EDGE = 1024;
-    {
-        // The edges of the boxes and shadows: short, and along y within the
-        // buffer's rows whenever y is the major axis, so every step is walked.
-        const Slope d = slope_of(x0, y0, x1, y1);
-        const bool rows_in = row_inside(y0) && row_inside(y1);
-        if (d.dy > d.dx) {
-            if (rows_in) {
-                walk_whole<true, Visit::record_in_row>(nullptr, x0, y0, d.sx, d.sy, d.dx, d.dy, 0);
-                return;
-            }
-        } else if (d.dx <= SHORT_EDGE) {
-            if (rows_in)
-                walk_whole<false, Visit::record_in_row>(nullptr, x0, y0, d.sx, d.sy, d.dy, d.dx, 0);
-            else
-                walk_whole<false, Visit::record>(nullptr, x0, y0, d.sx, d.sy, d.dy, d.dx, 0);
+    // The edges of the boxes and shadows: short, and along y within the
+    // buffer's rows whenever y is the major axis, so every step is walked.
+    const Slope d = slope_of(x0, y0, x1, y1);
+    const bool rows_in = row_inside(y0) && row_inside(y1);
+    if (d.dy > d.dx) {
+        if (rows_in) {
+            walk_whole<true, Visit::record_in_row>(nullptr, x0, y0, d.sx, d.sy, d.dx, d.dy, 0);
             return;
         }
+    } else if (d.dx <= SHORT_EDGE) {
+        if (rows_in)
+            walk_whole<false, Visit::record_in_row>(nullptr, x0, y0, d.sx, d.sy, d.dy, d.dx, 0);
+        else
+            walk_whole<false, Visit::record>(nullptr, x0, y0, d.sx, d.sy, d.dy, d.dx, 0);
+        return;
     }
     const SlopedLine l = sloped_line(x0, y0, x1, y1);
     if (l.y_major || l.n <= SHORT_EDGE) {

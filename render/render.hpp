@@ -2,16 +2,13 @@
 // presentation on the 320 x 240 framebuffer, raster primitives, the scene.
 #pragma once
 #include <cstdint>
-#include "shell/match_state.hpp"
+
+#include "platform/screen.hpp"
+#include "render/pictures.hpp"
+#include "render/projection.hpp"
+#include "sim/match_state.hpp"
 
 constexpr int BACK_W = 150, BACK_H = 120;
-constexpr int SCREEN_W = 320, SCREEN_H = 240;
-
-// 64 world units are one back-buffer pixel; x and y are halved separately.
-constexpr int32_t project_column(int32_t x, int32_t y) { return (y - x + 4768) >> 6; }
-constexpr int32_t project_row(int32_t x, int32_t y, int32_t z) {
-    return ((x >> 1) + (y >> 1) - z + 5280) >> 6;
-}
 
 void present_frame(const uint16_t* screen16, uint16_t* framebuffer);
 void show_fullscreen(const uint32_t* pixels, uint16_t* framebuffer);
@@ -42,4 +39,5 @@ uint16_t darken(uint16_t colour);
 void draw_player_box(uint16_t* screen16, const Player& player);
 void draw_player_shadow(uint16_t* screen16, const Player& player);
 void draw_ball_shadow(uint16_t* screen16, const uint32_t* background, const Ball& ball);
-void draw_scene(MatchState& state);
+// One frame of the match into the back buffer; reads the match and the pictures only.
+void draw_scene(const MatchState& match, const Pictures& pictures, uint16_t* screen16);

@@ -1,6 +1,7 @@
 // One frame of the match: court, scoreboard, shadows, then the ball and the two
 // bodies in an order that stands in for depth sorting. Reads the match only.
 #include "render/render.hpp"
+#include "render/scoreboard.hpp"
 
 namespace {
 
@@ -30,14 +31,14 @@ inline int last_digit(int value) {
     return d < 0 ? -d : d;
 }
 
-inline void stamp_points(const MatchState& s, int player, int32_t top) {
-    const int p = s.points[player];
-    if (p < 0 || p > 4) return;   // only 0, 15, 30, 40 and advantage have a word
-    draw_mask(s.screen16, s.board_images[p], s.board_w, s.board_h, 23, top);
+inline void stamp_points(uint16_t* screen16, const Pictures& pics, int points, BoardSpot at) {
+    if (points < 0 || points > 4) return;   // only 0, 15, 30, 40 and advantage have a word
+    draw_mask(screen16, pics.board_images[points], pics.board_w, pics.board_h, at.left, at.top);
 }
 
-inline void stamp_digit(const MatchState& s, int value, int32_t left, int32_t top) {
-    draw_mask(s.screen16, s.digit_images[last_digit(value)], s.digit_w, s.digit_h, left, top);
+inline void stamp_digit(uint16_t* screen16, const Pictures& pics, int value, BoardSpot at) {
+    draw_mask(screen16, pics.digit_images[last_digit(value)], pics.digit_w, pics.digit_h, at.left,
+              at.top);
 }
 
 // Strictly nearer on one axis; a ball level with the near faces is behind.
@@ -45,9 +46,9 @@ inline bool ball_in_front(const Ball& ball, const Player& p) {
     return ball.x > p.x_max || ball.z > p.z_max || ball.y > p.y_max;
 }
 
-inline void draw_ball(uint16_t* screen16, const Ball& ball) {
+inline void draw_ball(uint16_t* screen16, const Pictures& pics, const Ball& ball) {
     // The sprite's centre is a 16-bit position; the ball never flies that far out.
-    blit_sprite(screen16, ball.sprite, ball.sprite_w, ball.sprite_h,
+    blit_sprite(screen16, pics.ball_sprite, pics.ball_w, pics.ball_h,
                 static_cast<int16_t>(project_column(ball.x, ball.y)),
                 static_cast<int16_t>(project_row(ball.x, ball.y, ball.z)), BLIT_ALPHA);
 }
@@ -104,36 +105,33 @@ void draw_ball_shadow(uint16_t* screen16, const uint32_t* background, const Ball
     }
 }
 
-void draw_scene(MatchState& s) {
-    uint16_t* const screen16 = s.screen16;
-    blit_sprite(screen16, s.background, s.background_w, s.background_h, 75, 60, BLIT_OPAQUE);
+void draw_scene(const MatchState& s, const Pictures& pics, uint16_t* screen16) {
+    blit_sprite(screen16, pics.background, pics.background_w, pics.background_h, BACK_W / 2,
+                BACK_H / 2, BLIT_OPAQUE);
 
-    stamp_points(s, 0, 18);
-    stamp_points(s, 1, 25);
-    stamp_digit(s, s.games[0], 33, 16);
-    stamp_digit(s, s.games[1], 33, 23);
-    stamp_digit(s, s.sets[0], 38, 13);
-    stamp_digit(s, s.sets[1], 38, 20);
+    for (int i = 0; i < 2; ++i) stamp_points(screen16, pics, s.points[i], BOARD_POINTS[i]);
+    for (int i = 0; i < 2; ++i) stamp_digit(screen16, pics, s.games[i], BOARD_GAMES[i]);
+    for (int i = 0; i < 2; ++i) stamp_digit(screen16, pics, s.sets[i], BOARD_SETS[i]);
 
     draw_player_shadow(screen16, s.players[0]);
     draw_player_shadow(screen16, s.players[1]);
     // Only a court of the full 150 x 120 can be read with the shadow's stride.
-    if (s.background_w == BACK_W && s.background_h == BACK_H)
-        draw_ball_shadow(screen16, s.background, s.ball);
+    if (pics.background_w == BACK_W && pics.background_h == BACK_H)
+        draw_ball_shadow(screen16, pics.background, s.ball);
 
     // Far body always before near body; the ball slots in by two tests, the
     // second made only when the ball is in front of the far body.
     if (!ball_in_front(s.ball, s.players[0])) {
-        draw_ball(screen16, s.ball);
+        draw_ball(screen16, pics, s.ball);
         draw_player_box(screen16, s.players[0]);
         draw_player_box(screen16, s.players[1]);
     } else if (!ball_in_front(s.ball, s.players[1])) {
         draw_player_box(screen16, s.players[0]);
-        draw_ball(screen16, s.ball);
+        draw_ball(screen16, pics, s.ball);
         draw_player_box(screen16, s.players[1]);
     } else {
         draw_player_box(screen16, s.players[0]);
         draw_player_box(screen16, s.players[1]);
-        draw_ball(screen16, s.ball);
+        draw_ball(screen16, pics, s.ball);
     }
 }

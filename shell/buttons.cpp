@@ -1,5 +1,6 @@
 // The pad: one raw word per read, turned into per-bit states, the players'
-// control flags, the computer-toggle requests, quit and the help screen.
+// controls, the requests to hand a player to the computer, quit and the help
+// screen.
 #include "platform/buttons.hpp"
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
@@ -8,91 +9,73 @@
 
 namespace {
 
-constexpr uint32_t BUTTON_MASK = 0x7FFFF;
+// What each button does in the game.
+constexpr PadBit P1_PLUS[] = {PAD_LEFT, PAD_DOWN_LEFT, PAD_DOWN};     // toward the lower left
+constexpr PadBit P1_MINUS[] = {PAD_UP, PAD_RIGHT, PAD_UP_RIGHT};      // toward the upper right
+constexpr PadBit P1_JUMP = PAD_L, P2_JUMP = PAD_R;
+constexpr PadBit P2_PLUS = PAD_X, P2_MINUS = PAD_B;
+constexpr PadBit P1_TO_COMPUTER = PAD_A, P2_TO_COMPUTER = PAD_Y;
+constexpr PadBit QUIT = PAD_START, HELP = PAD_SELECT;
+constexpr uint32_t HELP_POLL_MS = 15;
 
-// A failed read leaves the last word here, so it then counts as unchanged.
-uint32_t read_buffer = 0;
-
-uint32_t read_masked(const MatchState& state) {
-    buttons_read(state.gpio_fd, &read_buffer);
-    return read_buffer & BUTTON_MASK;
+uint32_t read_masked(Game& g) {
+    buttons_read(g.gpio_fd, &g.read_buffer);
+    return g.read_buffer & PAD_MASK;
 }
 
-void store_changed_bits(uint32_t word, uint32_t previous) {
-    uint32_t changed = word ^ previous;
-    for (int b = 0; b < 19; ++b)
-        if (changed & (1u << b)) button_state[b] = static_cast<uint8_t>((word >> b) & 1u);
+void store_changed_bits(Game& g, uint32_t word) {
+    const uint32_t changed = word ^ g.prev_buttons;
+    for (int b = 0; b < PAD_BITS; ++b)
+        if (changed & (1u << b)) g.button_state[b] = static_cast<uint8_t>((word >> b) & 1u);
 }
 
-uint8_t any(int a, int b, int c) {
-    return (button_state[a] | button_state[b] | button_state[c]) ? 1 : 0;
+uint8_t any(const Game& g, const PadBit (&bits)[3]) {
+    return (g.button_state[bits[0]] | g.button_state[bits[1]] | g.button_state[bits[2]]) ? 1 : 0;
 }
 
 // Polls inside the help screen touch only the bit states and the last word.
-void poll_while_blocked(MatchState& state) {
-    uint32_t word = read_masked(state);
-    if (word != state.prev_buttons) {
-        store_changed_bits(word, state.prev_buttons);
-        state.prev_buttons = word;
+void poll_while_blocked(Game& g) {
+    const uint32_t word = read_masked(g);
+    if (word != g.prev_buttons) {
+        store_changed_bits(g, word);
+        g.prev_buttons = word;
     }
 }
 
 }  // namespace
 
-void poll_buttons(MatchState& state) {
-    uint32_t word = read_masked(state);
-    if (word == state.prev_buttons) {
-        state.quit_requested = 0;
+void poll_buttons(Game& g) {
+    FrameInput& in = g.input;
+    in.controls_changed = 0;
+    const uint32_t word = read_masked(g);
+    if (word == g.prev_buttons) {
+        g.quit_requested = 0;
         return;
     }
-    store_changed_bits(word, state.prev_buttons);
-    if (button_state[12]) state.cpu_toggle_request[0] = 1;
-    if (button_state[15]) state.cpu_toggle_request[1] = 1;
-    state.quit_requested = button_state[8] ? 1 : 0;
-    state.prev_buttons = word;
+    store_changed_bits(g, word);
+    if (g.button_state[P1_TO_COMPUTER]) g.cpu_toggle_request[0] = 1;
+    if (g.button_state[P2_TO_COMPUTER]) g.cpu_toggle_request[1] = 1;
+    g.quit_requested = g.button_state[QUIT] ? 1 : 0;
+    g.prev_buttons = word;
 
-    Player& p1 = state.players[0];
-    p1.crawl_plus = any(2, 3, 4);
-    p1.crawl_minus = any(0, 6, 7);
-    p1.jump = p1.jump_button = button_state[10];
-    Player& p2 = state.players[1];
-    p2.crawl_plus = button_state[14];
-    p2.crawl_minus = button_state[13];
-    p2.jump = p2.jump_button = button_state[11];
+    in.controls_changed = 1;
+    in.controls[0] = PlayerControls{any(g, P1_PLUS), any(g, P1_MINUS), g.button_state[P1_JUMP]};
+    in.controls[1] = PlayerControls{g.button_state[P2_PLUS], g.button_state[P2_MINUS],
+                                    g.button_state[P2_JUMP]};
 
-    if (button_state[9]) help_screen(state);
+    if (g.button_state[HELP]) help_screen(g);
 }
 
 // Stays up until the help button has been released and pressed again.
-void help_screen(MatchState& state) {
-    show_fullscreen(state.help_image, state.framebuffer);
+void help_screen(Game& g) {
+    show_fullscreen(g.pictures.help_image, g.framebuffer);
     screen_shown(Shown::help);
-    while (button_state[9] == 1) {
-        poll_while_blocked(state);
-        delay(15);
+    while (g.button_state[HELP] == 1) {
+        poll_while_blocked(g);
+        delay(HELP_POLL_MS);
     }
-    while (button_state[9] == 0) {
-        poll_while_blocked(state);
-        delay(15);
+    while (g.button_state[HELP] == 0) {
+        poll_while_blocked(g);
+        delay(HELP_POLL_MS);
     }
-}
-
-void apply_toggles(MatchState& state) {
-    for (int i = 0; i < 2; ++i) {
-        if (state.cpu_toggle_request[i]) {
-            state.cpu_toggle_request[i] = 0;
-            Player& p = state.players[i];
-            p.cpu_controlled = p.cpu_controlled ? 0 : 1;
-        }
-    }
-    Player& p1 = state.players[0];
-    Player& p2 = state.players[1];
-    if ((p1.cpu_controlled != 0) == (p2.cpu_controlled != 0)) return;
-    // One human against the computer may jump with either jump button.
-    Player& cpu = p1.cpu_controlled ? p1 : p2;
-    Player& human = p1.cpu_controlled ? p2 : p1;
-    if (cpu.jump_button)
-        human.jump = 1;
-    else if (!p1.jump_button && !p2.jump_button)
-        human.jump = 0;
 }

@@ -1,16 +1,22 @@
 // The game shell: start-up, the paced frame loop, button input, shutdown.
 #pragma once
 #include <cstdint>
-#include "shell/match_state.hpp"
+
+#include "shell/game.hpp"
 
 // The whole program: start-up, the loop until quit, the hand-back.
 int game_main();
 
 // Start-up steps up to the first ball; false (with a message) when the game
 // cannot run.
-bool start_up(MatchState& state);
-void run_frame_loop(MatchState& state);
+bool start_up(Game& game);
+// Frames until quit is requested (or a run hook ends the run).
+void run_frame_loop(Game& game);
+// One pass of the loop: poll, wait, the rules, the score line, drawing and
+// presentation. False when the loop should end.
+bool run_one_frame(Game& game);
 
-void poll_buttons(MatchState& state);
-void help_screen(MatchState& state);
-void apply_toggles(MatchState& state);
+// The button poll of a frame: the input's controls and hand-over requests,
+// quit, and the help screen (which blocks until it is closed).
+void poll_buttons(Game& game);
+void help_screen(Game& game);

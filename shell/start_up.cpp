@@ -60,53 +60,48 @@ bool same_size(const char* path, uint16_t w, uint16_t h, const char* first, uint
     return false;
 }
 
-bool load_pictures(MatchState& state) {
+bool load_pictures(Game& g) {
+    Pictures& pics = g.pictures;
     uint16_t w = 0, h = 0;
-    uint32_t* splash = nullptr;
-    if (!load_picture("splash.png", LOAD_RGB565, splash, w, h)) return false;
-    if (!has_size("splash.png", w, h, SCREEN_W, SCREEN_H)) {
-        free(splash);
-        return false;
-    }
-    show_fullscreen(splash, state.framebuffer);
+    if (!load_picture("splash.png", LOAD_RGB565, pics.splash, w, h)) return false;
+    if (!has_size("splash.png", w, h, SCREEN_W, SCREEN_H)) return false;
+    show_fullscreen(pics.splash, g.framebuffer);
     screen_shown(Shown::splash);
 
-    bool help_ok = load_picture("map.png", LOAD_RGB565, state.help_image, w, h) &&
-                   has_size("map.png", w, h, SCREEN_W, SCREEN_H);
-    free(splash);
-    if (!help_ok) return false;
-
-    if (!load_picture("background.png", LOAD_RGB565, state.background, state.background_w,
-                      state.background_h))
-        return false;
-    if (!has_size("background.png", state.background_w, state.background_h, BACK_W, BACK_H))
+    if (!load_picture("map.png", LOAD_RGB565, pics.help_image, w, h) ||
+        !has_size("map.png", w, h, SCREEN_W, SCREEN_H))
         return false;
 
-    Ball& ball = state.ball;
-    if (!load_picture("ball.png", LOAD_RGB565, ball.sprite, ball.sprite_w, ball.sprite_h))
+    if (!load_picture("background.png", LOAD_RGB565, pics.background, pics.background_w,
+                      pics.background_h))
         return false;
-    uint16_t ball_w = ball.sprite_w, ball_h = ball.sprite_h;
+    if (!has_size("background.png", pics.background_w, pics.background_h, BACK_W, BACK_H))
+        return false;
+
+    if (!load_picture("ball.png", LOAD_RGB565, pics.ball_sprite, pics.ball_w, pics.ball_h))
+        return false;
+    uint16_t ball_w = pics.ball_w, ball_h = pics.ball_h;
     uint8_t* alpha = nullptr;
-    if (!load_picture("ball_alpha.png", LOAD_MASK8, alpha, ball.sprite_w, ball.sprite_h))
+    if (!load_picture("ball_alpha.png", LOAD_MASK8, alpha, pics.ball_w, pics.ball_h))
         return false;
-    if (!same_size("ball_alpha.png", ball.sprite_w, ball.sprite_h, "ball.png", ball_w, ball_h)) {
+    if (!same_size("ball_alpha.png", pics.ball_w, pics.ball_h, "ball.png", ball_w, ball_h)) {
         free(alpha);
         return false;
     }
-    merge_alpha(ball.sprite, alpha, ball.sprite_w, ball.sprite_h);
+    merge_alpha(pics.ball_sprite, alpha, pics.ball_w, pics.ball_h);
     free(alpha);  // the sprite carries the alpha from here on
 
     static const char* const board_paths[5] = {"board/00.png", "board/15.png", "board/30.png",
                                                "board/40.png", "board/a.png"};
     uint16_t first_w = 0, first_h = 0;
     for (int i = 0; i < 5; ++i) {
-        if (!load_picture(board_paths[i], LOAD_MASK8, state.board_images[i], state.board_w,
-                          state.board_h))
+        if (!load_picture(board_paths[i], LOAD_MASK8, pics.board_images[i], pics.board_w,
+                          pics.board_h))
             return false;
         if (i == 0) {
-            first_w = state.board_w;
-            first_h = state.board_h;
-        } else if (!same_size(board_paths[i], state.board_w, state.board_h, board_paths[0],
+            first_w = pics.board_w;
+            first_h = pics.board_h;
+        } else if (!same_size(board_paths[i], pics.board_w, pics.board_h, board_paths[0],
                               first_w, first_h)) {
             return false;
         }
@@ -114,12 +109,12 @@ bool load_pictures(MatchState& state) {
     for (int i = 0; i < 10; ++i) {
         char path[12];
         snprintf(path, sizeof path, "board/%d.png", i);
-        if (!load_picture(path, LOAD_MASK8, state.digit_images[i], state.digit_w, state.digit_h))
+        if (!load_picture(path, LOAD_MASK8, pics.digit_images[i], pics.digit_w, pics.digit_h))
             return false;
         if (i == 0) {
-            first_w = state.digit_w;
-            first_h = state.digit_h;
-        } else if (!same_size(path, state.digit_w, state.digit_h, "board/0.png", first_w,
+            first_w = pics.digit_w;
+            first_h = pics.digit_h;
+        } else if (!same_size(path, pics.digit_w, pics.digit_h, "board/0.png", first_w,
                               first_h)) {
             return false;
         }
@@ -129,57 +124,46 @@ bool load_pictures(MatchState& state) {
 
 }  // namespace
 
-bool start_up(MatchState& state) {
-    for (int i = 0; i < 2; ++i) state.points[i] = state.games[i] = state.sets[i] = 0;
-    static const char* const labels[5] = {"0", "15", "30", "40", "A"};
-    for (int i = 0; i < 5; ++i) state.point_labels[i] = labels[i];
+bool start_up(Game& g) {
+    g.seed = static_cast<uint32_t>(calendar_time());
 
-    srandom(static_cast<unsigned>(calendar_time()));
-
-    state.gpio_fd = buttons_open();
-    state.fb_fd = screen_open();
-    if (state.gpio_fd < 0) {
+    g.gpio_fd = buttons_open();
+    g.fb_fd = screen_open();
+    if (g.gpio_fd < 0) {
         fputs("Cannot start without the button device.\n", stderr);
         return false;
     }
-    if (state.fb_fd < 0) {
+    if (g.fb_fd < 0) {
         fputs("Cannot start without the framebuffer.\n", stderr);
         return false;
     }
 
-    state.screen16 = static_cast<uint16_t*>(calloc(BACK_W * BACK_H, sizeof(uint16_t)));
-    if (!state.screen16) {
+    g.screen16 = static_cast<uint16_t*>(calloc(BACK_W * BACK_H, sizeof(uint16_t)));
+    if (!g.screen16) {
         fwrite("malloc returned null on screen16\n", 1, 33, stderr);
         return false;
     }
 
-    state.framebuffer = screen_map(state.fb_fd);
-    if (!state.framebuffer) {
+    g.framebuffer = screen_map(g.fb_fd);
+    if (!g.framebuffer) {
         fputs("Cannot start without the framebuffer mapping.\n", stderr);
         return false;
     }
 
     clock_start();
 
-    if (!load_pictures(state)) return false;
+    if (!load_pictures(g)) return false;
 
     if (!prepare_ballistics_table()) {
         fputs("Cannot start without the ballistics table.\n", stderr);
         return false;
     }
 
-    setup_match(state);
+    setup_match(g.match, g.seed);
     // Taken after the slow loading so that the first frame neither waits nor
     // takes a step inflated by it.
-    state.last_tick = ticks() - 15;
-    target_x = 0;
-    state.point_time = 0;
-    state.point_award = 0;
-    // The opening ball is a shot of player 2 from its end line; its velocity
-    // already points toward player 1.
-    aim_shot(state.ball, state.players[1], 32);
-    last_hitter = 0;
-    state.prev_buttons = 0xFFFFFFFFu;
-    state.cpu_toggle_request[0] = state.cpu_toggle_request[1] = 0;
+    g.last_tick = ticks() - FRAME_MS;
+    // No masked word has every bit set, so the first poll always sees a change.
+    g.prev_buttons = 0xFFFFFFFFu;
     return true;
 }

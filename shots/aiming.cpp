@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int32_t FRONT_FACE_LINE = 2816;
 constexpr int32_t HEIGHT_INDEX_BASE = 35;
 constexpr int32_t LOB_HEIGHT_INDEX = 54;
 constexpr int32_t LOB_LEAST_SLOPE_INDEX = 80;
@@ -36,12 +35,12 @@ constexpr bool launchable(int32_t speed) {
 
 }  // namespace
 
-ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth) {
+ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth, int32_t target_x) {
     ShotPlan plan{};
     const int32_t z = ball.z;
     int32_t least;
     int64_t i;
-    if ((striker.body_state == 1 || striker.body_state == 3) && striker.vz > 0 &&
+    if ((striker.body_state == TAKE_OFF || striker.body_state == IN_AIR) && striker.vz > 0 &&
         z <= LOW_BALL_LIMIT) {
         plan.lob = 1;
         i = LOB_HEIGHT_INDEX;
@@ -57,7 +56,7 @@ ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth) {
     // 64-bit: nothing bounds how far across the court the ball may be from
     // target_x. Within the table every value fits in 32 bits and is the same.
     const int64_t y = ball.y;
-    plan.a = (y < 0 ? -y : y) + FRONT_FACE_LINE;
+    plan.a = (y < 0 ? -y : y) + END_LINE;
     plan.dx = static_cast<int64_t>(ball.x) - target_x;
     const uint64_t ua = static_cast<uint64_t>(plan.a);
     const uint64_t udx = static_cast<uint64_t>(plan.dx < 0 ? -plan.dx : plan.dx);
@@ -87,9 +86,8 @@ ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth) {
     return plan;
 }
 
-void aim_shot(Ball& ball, Player striker, int32_t depth) {
-    const ShotPlan plan = plan_shot(ball, striker, depth);
-    lob_shot = plan.lob;
+ShotPlan aim_shot(Ball& ball, Player striker, int32_t depth, int32_t target_x) {
+    const ShotPlan plan = plan_shot(ball, striker, depth, target_x);
     const int64_t v = plan.speed;
     ball.vz = static_cast<int32_t>((plan.slope * v) / plan.norm);
     // The horizontal speed, already pointing toward the negative-y end, split
@@ -98,8 +96,9 @@ void aim_shot(Ball& ball, Player striker, int32_t depth) {
     if (plan.distance == 0) {  // never, as a >= 2816; kept from dividing by 0
         ball.vx = 0;
         ball.vy = static_cast<int32_t>(w);
-        return;
+        return plan;
     }
     ball.vx = static_cast<int32_t>((w * plan.dx) / plan.distance);
     ball.vy = static_cast<int32_t>((w * plan.a) / plan.distance);
+    return plan;
 }

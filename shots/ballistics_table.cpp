@@ -21,10 +21,14 @@ LutEntry*** lut = nullptr;
 int16_t** min_angle = nullptr;
 
 // The builder's own numbers; a cache file made with any other is rebuilt.
-// Words 0 and 1 are the bit patterns of 312.928f and 97.4f.
+// Words 0 and 1 are the bit patterns of 312.928f and 97.4f. The words that
+// are not named here belong to the file's format as it has always been
+// written, and stay as they are.
 const int32_t table_params[21] = {
-    0x439C76C9, 0x42C2CCCD, -1, 44, 25, 1320, 8, 32, 32, 1600, 10880,
-    9600, 8, -72, 512, 146, 4, 5632, -2048, 64, 64,
+    0x439C76C9, 0x42C2CCCD, -1, 44, 25, MODEL_STEP, 8, 32, 32,
+    LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, 8,
+    LUT_FIRST_SLOPE, LUT_SLOPE_END, LUT_SLOPES, LUT_SLOPE_STEP,
+    LUT_FIRST_DISTANCE, LUT_FIRST_HEIGHT, 64, 64,
 };
 
 bool allocate_ballistics_table() {
@@ -407,7 +411,7 @@ struct SearchNode {
 // Height indexes i whose target -2048 + 64 i lies at or above `height`, and
 // above it, as the first such index (both may be any int32 height).
 int32_t first_target_at_or_above(int64_t height) {
-    const int64_t i = -((-(height - lut_height(0))) >> 6);   // ceil((height + 2048) / 64)
+    const int64_t i = -((-(height - lut_height(0))) >> 6);   // ceil((height - first) / 64)
     return static_cast<int32_t>(i < 0 ? 0 : i > LUT_HEIGHTS ? LUT_HEIGHTS : i);
 }
 int32_t first_target_above(int64_t height) {

@@ -10,9 +10,13 @@
 #pragma once
 #include <cstdint>
 
+#include "sim/physics.hpp"
+
+// The model flies the match's own gravity and drag at a fixed step of 20 ms.
 constexpr int32_t MODEL_STEP = 1320;
-constexpr int32_t MODEL_GRAVITY = 126;     // (-6233 * 1320) >> 16, per iteration
-constexpr int32_t MODEL_DRAG_FACTOR = 4171;
+constexpr int32_t MODEL_GRAVITY = -((-GRAVITY * MODEL_STEP) >> 16);   // per iteration
+static_assert(MODEL_GRAVITY == 126);
+constexpr int32_t MODEL_DRAG_FACTOR = DRAG_FACTOR;
 
 // The drag of one component, with its sign; below 1024 in magnitude it is 0
 // (so v = 0 needs no case of its own).

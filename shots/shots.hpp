@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "shell/match_state.hpp"
+#include "sim/match_state.hpp"
 
 struct ShotResult {
     int32_t end_height;
@@ -39,9 +39,13 @@ constexpr int32_t LUT_RECORD_BYTES = 2 + LUT_SLOPES * (4 + 2);
 constexpr int32_t LUT_FILE_BYTES = LUT_PARAMS_BYTES + LUT_HEIGHTS * LUT_DISTANCES * LUT_RECORD_BYTES;
 constexpr int32_t LUT_LEAST_SPEED = 1600, LUT_GREATEST_SPEED = 10880, LUT_FIRST_GUESS = 9600;
 constexpr int32_t LUT_TOLERANCE = 7, LUT_NO_SPEED = -1;
-constexpr int32_t lut_height(int32_t i) { return -2048 + 64 * i; }
-constexpr int32_t lut_distance(int32_t j) { return 5632 + 32 * j; }
-constexpr int32_t lut_slope(int32_t k) { return -72 + 4 * k; }
+constexpr int32_t LUT_FIRST_HEIGHT = -2048, LUT_HEIGHT_STEP = 64;
+constexpr int32_t LUT_FIRST_DISTANCE = 5632, LUT_DISTANCE_STEP = 32;
+constexpr int32_t LUT_FIRST_SLOPE = -72, LUT_SLOPE_STEP = 4;
+constexpr int32_t LUT_SLOPE_END = LUT_FIRST_SLOPE + LUT_SLOPE_STEP * LUT_SLOPES;   // 512, not a slope
+constexpr int32_t lut_height(int32_t i) { return LUT_FIRST_HEIGHT + LUT_HEIGHT_STEP * i; }
+constexpr int32_t lut_distance(int32_t j) { return LUT_FIRST_DISTANCE + LUT_DISTANCE_STEP * j; }
+constexpr int32_t lut_slope(int32_t k) { return LUT_FIRST_SLOPE + LUT_SLOPE_STEP * k; }
 // Allocates lut and min_angle unless they already are; false after
 // reporting a failed allocation.
 bool allocate_ballistics_table();
@@ -64,15 +68,16 @@ const char* ballistics_file_fault(const uint8_t* bytes, size_t size, char* why, 
 // False only when no memory was left to read it into.
 bool load_ballistics_cache(bool& rebuild);
 
-void aim_shot(Ball& ball, Player striker, int32_t depth);
-
-// What aim_shot decides before it sets the velocity, for tests.
+// What aim_shot decides before it sets the velocity.
 struct ShotPlan {
-    uint8_t lob;                  // the value aim_shot gives lob_shot
+    uint8_t lob;                  // the value the match's lob_shot takes
     int32_t i, j, k;              // table cell and entry (all within the table)
     int32_t slope, norm, speed;
     int64_t a, dx, distance;      // along, across, and the straight distance D
 };
-ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth);
+ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth, int32_t target_x);
+// Sets the ball's velocity for a shot of striker toward target_x across the
+// court (always toward the negative-y end); the plan says what it chose.
+ShotPlan aim_shot(Ball& ball, Player striker, int32_t depth, int32_t target_x);
 
 void cpu_decide(MatchState& state, int player, int32_t step, uint32_t now);

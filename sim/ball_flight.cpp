@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t GRAVITY = 6233;
-constexpr int32_t DRAG_FACTOR = 4171;
 constexpr int32_t GROUND_RESTITUTION = -194;  // /256
 constexpr int32_t WALL_RESTITUTION = -51;     // /256
 
@@ -33,7 +31,7 @@ int32_t moved(int32_t pos, int32_t v, int32_t step) {
 
 }  // namespace
 
-void fly_ball(Ball& ball, int32_t step) {
+bool fly_ball(Ball& ball, int32_t step) {
     ball.prev_x = ball.x;
     ball.prev_z = ball.z;
     ball.prev_y = ball.y;
@@ -50,19 +48,21 @@ void fly_ball(Ball& ball, int32_t step) {
     ball.z = moved(ball.z, ball.vz, step);
 
     // Mirror the path at the ground; a ball exactly on it does not bounce.
-    if (ball.z < 0) {
-        ball.z = -ball.z;
-        ball.vz = (ball.vz * GROUND_RESTITUTION) >> 8;
-    }
+    if (ball.z >= 0) return false;
+    ball.z = -ball.z;
+    ball.vz = (ball.vz * GROUND_RESTITUTION) >> 8;
+    return true;
 }
 
-void bounce_off_end_walls(Ball& ball) {
+bool bounce_off_end_walls(Ball& ball) {
     // Set onto the wall rather than mirrored.
     if (ball.y < WALL_BEHIND_P1) {
         ball.y = WALL_BEHIND_P1;
-        ball.vy = (ball.vy * WALL_RESTITUTION) >> 8;
     } else if (ball.y > WALL_BEHIND_P2) {
         ball.y = WALL_BEHIND_P2;
-        ball.vy = (ball.vy * WALL_RESTITUTION) >> 8;
+    } else {
+        return false;
     }
+    ball.vy = (ball.vy * WALL_RESTITUTION) >> 8;
+    return true;
 }

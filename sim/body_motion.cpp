@@ -13,14 +13,10 @@ namespace {
 constexpr int32_t AREA = 266240;
 constexpr int32_t NARROWEST = 320;            // also the flattest height
 constexpr int32_t WIDEST = 832;               // also the tallest height
-constexpr int32_t CRAWL_SPEED = 3840;
 constexpr int32_t SQUEEZE_SPEED = 3072;
 constexpr int32_t LAUNCH_FACTOR = 1536;
 constexpr int32_t JUMP_VX_LIMIT = 1536;
-constexpr int64_t STEP_UNITS_PER_MS = 66;
-constexpr int32_t GRAVITY = 6233;
 constexpr int32_t STRETCH_RATE = 832;
-constexpr uint8_t ON_GROUND = 0, TAKE_OFF = 1, IN_AIR = 3, LANDING = 4;
 
 int32_t width(const Player& p) { return p.x_max - p.x_min; }
 
@@ -46,7 +42,7 @@ void keep_within_reach(Player& p) {
 int32_t jump_vx(const Player& p, uint32_t now) {
     const int64_t elapsed = static_cast<uint32_t>(now - p.jump_start_ms);
     const int64_t moved = int64_t(p.center_x) - p.jump_origin_x;
-    int64_t vx = (moved * 65536) / (STEP_UNITS_PER_MS * elapsed);
+    int64_t vx = (moved * 65536) / (int64_t{STEP_PER_MS} * elapsed);
     if (vx > JUMP_VX_LIMIT) vx = JUMP_VX_LIMIT;
     if (vx < -JUMP_VX_LIMIT) vx = -JUMP_VX_LIMIT;
     return static_cast<int32_t>(vx);

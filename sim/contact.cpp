@@ -38,14 +38,17 @@ bool crosses_face(const Player& p, Ball& b, int32_t face) {
     return within(b.hit_x, p.x_min, p.x_max) && within(b.hit_z, p.z_min, p.z_max);
 }
 
-void strike(const Player& p, Ball& b, int32_t face) {
+StrikeEvent strike(MatchState& m, const Player& p, int32_t face) {
+    Ball& b = m.ball;
     StrikeAim aim = strike_aim(p, b.hit_x, b.hit_z);
-    target_x = aim.target_x;
+    m.target_x = aim.target_x;
     b.x = b.hit_x;
     b.z = b.hit_z;
     b.y = face;
-    aim_shot(b, p, aim.depth);
-    last_hitter = p.side;
+    const ShotPlan plan = aim_shot(b, p, aim.depth, m.target_x);
+    m.lob_shot = plan.lob;
+    m.last_hitter = p.side;
+    return StrikeEvent{static_cast<uint8_t>(p.side - 1), plan.lob, plan.speed};
 }
 
 // The ball came through the face y = face (or x = face) on its way inside:
@@ -80,24 +83,25 @@ StrikeAim strike_aim(const Player& p, int32_t hit_x, int32_t hit_z) {
     return aim;
 }
 
-void resolve_contact(Player p, Ball& b) {
+bool resolve_contact(MatchState& m, Player p, StrikeEvent* struck) {
+    Ball& b = m.ball;
     if (p.side == 1 && b.prev_y > p.y_max && b.y <= p.y_max) {
         if (crosses_face(p, b, p.y_max)) {
-            strike(p, b, p.y_max);
+            *struck = strike(m, p, p.y_max);
             b.vy = -b.vy;  // aiming always sends toward -y; player 1 plays toward +y
-            return;
+            return true;
         }
     }
     if (p.side == 2 && b.prev_y < p.y_min && b.y >= p.y_min) {
         if (crosses_face(p, b, p.y_min)) {
-            strike(p, b, p.y_min);
-            return;
+            *struck = strike(m, p, p.y_min);
+            return true;
         }
     }
 
     if (!within(b.x, p.x_min, p.x_max) || !within(b.z, p.z_min, p.z_max) ||
         !within(b.y, p.y_min, p.y_max))
-        return;
+        return false;
 
     // Glancing: each face that the path came through puts the ball back on
     // it; later faces see what the earlier ones changed, so a ball that came
@@ -116,4 +120,5 @@ void resolve_contact(Player p, Ball& b) {
     if (b.prev_y > p.y_max) glance_off_y_face(p, b, p.y_max);
     if (b.prev_x < p.x_min) glance_off_x_face(p, b, p.x_min);
     if (b.prev_x > p.x_max) glance_off_x_face(p, b, p.x_max);
+    return false;
 }

@@ -10,6 +10,19 @@
 
 namespace {
 
+// The match's aim across the court and its lob flag, as the match holds
+// them; aim() writes the flag as every caller of aiming does.
+int32_t target_x = 0;
+uint8_t lob_shot = 0;
+
+ShotPlan plan_for(const Ball& ball, const Player& striker, int32_t depth) {
+    return plan_shot(ball, striker, depth, target_x);
+}
+
+void aim(Ball& ball, const Player& striker, int32_t depth) {
+    lob_shot = aim_shot(ball, striker, depth, target_x).lob;
+}
+
 Ball ball_at(int32_t x, int32_t z, int32_t y) {
     Ball b{};
     b.x = x;
@@ -38,7 +51,7 @@ Reference reference_aim(const Ball& ball, const Player& striker, int32_t depth) 
     Reference r{};
     const int32_t x = ball.x, z = ball.z, y = ball.y;
     int32_t least;
-    if ((striker.body_state == 1 || striker.body_state == 3) && striker.vz > 0 && z <= 832) {
+    if ((striker.body_state == TAKE_OFF || striker.body_state == IN_AIR) && striker.vz > 0 && z <= 832) {
         r.lob = 1;
         r.i = 54;
         least = depth > 80 ? depth : 80;
@@ -121,7 +134,7 @@ TEST_F(ShotAiming, KnownStrikes) {
         lob_shot = 1 - c.lob;
         Ball ball = ball_at(c.x, c.z, c.y);
         const Player striker = striker_in(c.state, c.striker_vz);
-        const ShotPlan plan = plan_shot(ball, striker, c.depth);
+        const ShotPlan plan = plan_for(ball, striker, c.depth);
         EXPECT_EQ(plan.lob, c.lob);
         EXPECT_EQ(plan.i, c.i);
         EXPECT_EQ(plan.j, c.j);
@@ -131,7 +144,7 @@ TEST_F(ShotAiming, KnownStrikes) {
         if (c.distance >= 0) { EXPECT_EQ(plan.distance, c.distance); }
         EXPECT_EQ(plan.speed, lut[c.i][c.j][c.k].speed);
 
-        aim_shot(ball, striker, c.depth);
+        aim(ball, striker, c.depth);
         EXPECT_EQ(lob_shot, c.lob);
         EXPECT_EQ(ball.x, c.x);  // the position is left alone
         EXPECT_EQ(ball.z, c.z);
@@ -154,7 +167,7 @@ TEST_F(ShotAiming, KnownStrikes) {
 
 TEST_F(ShotAiming, OpeningBallVelocity) {
     Ball ball = ball_at(0, 0, 2816);
-    aim_shot(ball, striker_in(0, 0), 32);
+    aim(ball, striker_in(ON_GROUND, 0), 32);
     const int32_t v = lut[35][0][45].speed;
     EXPECT_EQ(ball.vz, (108 * v) / 391);
     EXPECT_EQ(ball.vy, (-(v * 256)) / 391);  // all of it along the court
@@ -163,18 +176,18 @@ TEST_F(ShotAiming, OpeningBallVelocity) {
 
 TEST_F(ShotAiming, EveryCallWritesLobShot) {
     Ball ball = ball_at(0, 600, -2900);
-    aim_shot(ball, striker_in(3, 500), 20);
+    aim(ball, striker_in(IN_AIR, 500), 20);
     EXPECT_EQ(lob_shot, 1);
     ball = ball_at(0, 192, 2816);  // then a serve
-    aim_shot(ball, striker_in(0, 0), 32);
+    aim(ball, striker_in(ON_GROUND, 0), 32);
     EXPECT_EQ(lob_shot, 0);
     // Rising, low, in state 1: a lob too; falling is not.
     ball = ball_at(0, 832, 2816);
-    aim_shot(ball, striker_in(1, 1), 0);
+    aim(ball, striker_in(TAKE_OFF, 1), 0);
     EXPECT_EQ(lob_shot, 1);
-    aim_shot(ball, striker_in(3, 0), 0);
+    aim(ball, striker_in(IN_AIR, 0), 0);
     EXPECT_EQ(lob_shot, 0);
-    aim_shot(ball, striker_in(4, 500), 0);
+    aim(ball, striker_in(LANDING, 500), 0);
     EXPECT_EQ(lob_shot, 0);
 }
 
@@ -194,10 +207,10 @@ TEST_F(ShotAiming, InTableStrikesFollowThe32BitRule) {
         const Reference r = reference_aim(ball, striker, depth);
         if (!r.in_table) continue;
         ++compared;
-        const ShotPlan plan = plan_shot(ball, striker, depth);
+        const ShotPlan plan = plan_for(ball, striker, depth);
         ASSERT_EQ(plan.distance, r.distance);
         ASSERT_EQ(plan.k, r.k);
-        aim_shot(ball, striker, depth);
+        aim(ball, striker, depth);
         ASSERT_EQ(lob_shot, r.lob);
         ASSERT_EQ(ball.vx, r.vx) << n;
         ASSERT_EQ(ball.vz, r.vz) << n;
@@ -226,11 +239,11 @@ TEST_F(ShotAiming, StrikesOutsideTheTableTakeTheNearestCell) {
         SCOPED_TRACE(c.what);
         target_x = c.target;
         Ball ball = ball_at(c.x, c.z, c.y);
-        const ShotPlan plan = plan_shot(ball, striker_in(0, 0), 32);
+        const ShotPlan plan = plan_for(ball, striker_in(ON_GROUND, 0), 32);
         EXPECT_EQ(plan.i, c.i);
         EXPECT_EQ(plan.j, c.j);
         EXPECT_GE(plan.k, min_angle[plan.i][plan.j]);
-        aim_shot(ball, striker_in(0, 0), 32);
+        aim(ball, striker_in(ON_GROUND, 0), 32);
         // A real launch toward the target point.
         EXPECT_LT(ball.vy, 0);
         EXPECT_LE(std::abs(ball.vx), 8200);
@@ -248,7 +261,7 @@ TEST_F(ShotAiming, DistanceIsTheExactRootFarAcross) {
     };
     for (const auto& c : cases) {
         target_x = c.target;
-        const ShotPlan plan = plan_shot(ball_at(c.x, 0, c.y), striker_in(0, 0), 0);
+        const ShotPlan plan = plan_for(ball_at(c.x, 0, c.y), striker_in(ON_GROUND, 0), 0);
         const uint64_t a = static_cast<uint64_t>(plan.a);
         const uint64_t dx = static_cast<uint64_t>(plan.dx < 0 ? -plan.dx : plan.dx);
         const uint64_t n = ((a * a) >> 6) + ((dx * dx) >> 6);
@@ -270,15 +283,15 @@ TEST_F(ShotAiming, MiddleClearanceWalk) {
     // An entry that would not clear the middle is passed over.
     cell[45].mid_height = 639;
     Ball ball = ball_at(0, 0, 2816);
-    EXPECT_EQ(plan_shot(ball, striker_in(0, 0), 32).k, 46);
+    EXPECT_EQ(plan_for(ball, striker_in(ON_GROUND, 0), 32).k, 46);
     // The clearance counts from the striking height.
     ball.z = 1;
-    EXPECT_EQ(plan_shot(ball, striker_in(0, 0), 32).k, 45);
+    EXPECT_EQ(plan_for(ball, striker_in(ON_GROUND, 0), 32).k, 45);
     // A cell where nothing clears: the walk stops at the last entry.
     for (int k = 0; k < LUT_SLOPES; ++k) cell[k].mid_height = -30000;
     ball.z = 0;
-    EXPECT_EQ(plan_shot(ball, striker_in(0, 0), 32).k, 145);
-    aim_shot(ball, striker_in(0, 0), 32);
+    EXPECT_EQ(plan_for(ball, striker_in(ON_GROUND, 0), 32).k, 145);
+    aim(ball, striker_in(ON_GROUND, 0), 32);
     EXPECT_LT(ball.vy, 0);
     std::copy(saved.begin(), saved.end(), cell);
 }
@@ -292,23 +305,23 @@ TEST_F(ShotAiming, DamagedCellsDivideByNothingAndReadNothingOutside) {
     // Zero fill, as a short cache would leave it.
     std::fill(cell, cell + LUT_SLOPES, LutEntry{0, 0});
     min_angle[35][0] = 0;
-    aim_shot(ball, striker_in(0, 0), 32);
+    aim(ball, striker_in(ON_GROUND, 0), 32);
     EXPECT_LT(ball.vy, 0);
     EXPECT_EQ(ball.vx, 0);
 
     // Only one launchable entry, below the least slope: that one is taken.
     cell[20] = {5000, 700};
-    EXPECT_EQ(plan_shot(ball, striker_in(0, 0), 32).k, 20);
-    EXPECT_EQ(plan_shot(ball, striker_in(0, 0), 32).speed, 5000);
+    EXPECT_EQ(plan_for(ball, striker_in(ON_GROUND, 0), 32).k, 20);
+    EXPECT_EQ(plan_for(ball, striker_in(ON_GROUND, 0), 32).speed, 5000);
 
     // Speeds no build makes, and a min_angle out of range.
     for (int k = 0; k < LUT_SLOPES; ++k) cell[k] = {k % 2 ? INT32_MAX : INT32_MIN, 1000};
     for (int m : {-5, 500, INT16_MIN, INT16_MAX}) {
         min_angle[35][0] = static_cast<int16_t>(m);
-        const ShotPlan plan = plan_shot(ball, striker_in(0, 0), 32);
+        const ShotPlan plan = plan_for(ball, striker_in(ON_GROUND, 0), 32);
         EXPECT_GE(plan.k, 0);
         EXPECT_LT(plan.k, LUT_SLOPES);
-        aim_shot(ball, striker_in(0, 0), 32);
+        aim(ball, striker_in(ON_GROUND, 0), 32);
         EXPECT_LT(ball.vy, 0);
     }
 

@@ -9,6 +9,20 @@
 
 namespace {
 
+// The match the contacts happen in; only its ball and its shot values matter
+// here, so the tests hold their balls apart and hand one in at a time.
+MatchState match;
+int32_t& target_x = match.target_x;
+uint8_t& last_hitter = match.last_hitter;
+
+// Contact of ball b with a copy of p, as a frame makes it.
+void resolve(const Player& p, Ball& b) {
+    match.ball = b;
+    StrikeEvent struck{};
+    resolve_contact(match, p, &struck);
+    b = match.ball;
+}
+
 Player body(uint8_t side, int32_t x_min, int32_t x_max, int32_t z_min = 0, int32_t z_max = 416) {
     Player p{};
     p.side = side;
@@ -77,7 +91,7 @@ void expect_struck(const Player& p, Ball before, const Ball& got, int32_t hit_x,
     want.x = hit_x;
     want.z = hit_z;
     want.y = got.y;
-    aim_shot(want, p, want_depth);
+    aim_shot(want, p, want_depth, target_x);
     if (p.side == 1) want.vy = -want.vy;
     EXPECT_EQ(want.vx, got.vx);
     EXPECT_EQ(want.vz, got.vz);
@@ -121,7 +135,7 @@ TEST_F(Contact, StrikeAimsAcrossTheCourtByWhereTheFaceWasMet) {
             Player p = body(side, c.x_min, c.x_max);
             Ball before = through_front_face(p, c.hit_x, 208);
             Ball b = before;
-            resolve_contact(p, b);
+            resolve(p, b);
             expect_struck(p, before, b, c.hit_x, 208, c.target, 72);
             EXPECT_EQ(c.target, strike_aim(p, c.hit_x, 208).target_x);
         }
@@ -144,7 +158,7 @@ TEST_F(Contact, StrikeDepthRunsFromTopEdgeToBottomEdge) {
             EXPECT_EQ(c.depth, strike_aim(p, 0, c.hit_z).depth);
             Ball before = through_front_face(p, 0, c.hit_z);
             Ball b = before;
-            resolve_contact(p, b);
+            resolve(p, b);
             expect_struck(p, before, b, 0, c.hit_z, 0, c.depth);
         }
     }
@@ -170,7 +184,7 @@ TEST_F(Contact, StrikeFindsTheCrossingPointAlongThePath) {
         Player p = body(c.side, -320, 320);
         Ball before = path(c.from, c.to, c.side == 1 ? -900 : 900);
         Ball b = before;
-        resolve_contact(p, b);
+        resolve(p, b);
         expect_struck(p, before, b, c.hit_x, c.hit_z, c.target, c.depth);
     }
 }
@@ -223,7 +237,7 @@ TEST_F(Contact, WithoutAStrikeOnlyABallEndingInsideIsSetBack) {
         SCOPED_TRACE(c.name);
         SetUp();
         Ball b = c.in;
-        resolve_contact(c.p, b);
+        resolve(c.p, b);
         expect_ball_eq(c.out, b);
         EXPECT_EQ(7777, target_x);
         EXPECT_EQ(0, last_hitter);
@@ -234,13 +248,13 @@ TEST_F(Contact, BothPlayersAreTestedInTheSameFrame) {
     Player players[2] = {body(1, -320, 320), body(2, -320, 320)};
     // Struck by player 1; player 2's test then leaves the return alone.
     Ball to_p1 = through_front_face(players[0], 0, 208);
-    for (const Player& p : players) resolve_contact(p, to_p1);
+    for (const Player& p : players) resolve(p, to_p1);
     EXPECT_EQ(1, last_hitter);
     EXPECT_EQ(-2816, to_p1.y);
     // Player 1's test lets a ball toward player 2 pass; player 2 strikes it.
     SetUp();
     Ball to_p2 = through_front_face(players[1], -320, 416);
-    for (const Player& p : players) resolve_contact(p, to_p2);
+    for (const Player& p : players) resolve(p, to_p2);
     EXPECT_EQ(2, last_hitter);
     EXPECT_EQ(2816, to_p2.y);
     EXPECT_EQ(-893, target_x);

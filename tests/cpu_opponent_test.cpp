@@ -8,10 +8,12 @@
 
 namespace {
 
+// The first n draws a match seeded with seed makes.
 std::vector<long> draws(unsigned seed, int n) {
-    srandom(seed);
+    MatchRandom random;
+    seed_random(random, seed);
     std::vector<long> r;
-    for (int i = 0; i < n; ++i) r.push_back(random());
+    for (int i = 0; i < n; ++i) r.push_back(draw_random(random));
     return r;
 }
 
@@ -48,16 +50,16 @@ protected:
             p.cpu_react_dist = 1024;
             p.cpu_jump_dist = 1920;
         }
-        target_x = 0;
-        last_hitter = prev_last_hitter = 0;
-        lob_shot = 0;
+        s.target_x = 0;
+        s.last_hitter = s.prev_last_hitter = 0;
+        s.lob_shot = 0;
     }
 
     // Puts the ball g in front of player i's front face.
     void ball_gap(int i, int32_t g) { s.ball.y = i == 0 ? -2816 + g : 2816 - g; }
 
     // A shot already seen: no new plan this frame.
-    void shot_from(uint8_t hitter) { last_hitter = prev_last_hitter = hitter; }
+    void shot_from(uint8_t hitter) { s.last_hitter = s.prev_last_hitter = hitter; }
 
     MatchState s;
 };
@@ -66,16 +68,16 @@ TEST_F(CpuOpponent, ServeOfPlayer2GivesBothANewPlanAndPlayer1Chases) {
     for (int32_t target : {800, -800}) {
         SCOPED_TRACE("target_x " + std::to_string(target));
         SetUp();
-        target_x = target;
+        s.target_x = target;
         s.ball.y = -2316;  // 500 from player 1's face, flying toward it
         s.ball.vy = -1000;
         set_controls(s.players[1], {1, 1, 1});
         std::vector<long> r = draws(42, 7);
 
-        srandom(42);
+        seed_random(s.random, 42);
         cpu_decide(s, 0, 3300, 1000);
         cpu_decide(s, 1, 3300, 1000);
-        EXPECT_EQ(2, last_hitter);
+        EXPECT_EQ(2, s.last_hitter);
         for (int i = 0; i < 2; ++i) {
             const Player& p = s.players[i];
             EXPECT_EQ(r[3 * i] % 256, p.cpu_contact_frac);
@@ -90,14 +92,14 @@ TEST_F(CpuOpponent, ServeOfPlayer2GivesBothANewPlanAndPlayer1Chases) {
 
         // The next frames keep the plan: no draws, player 2 stays cleared.
         for (int frame = 0; frame < 3; ++frame) {
-            prev_last_hitter = last_hitter;
+            s.prev_last_hitter = s.last_hitter;
             set_controls(s.players[1], {1, 1, 1});
             cpu_decide(s, 0, 3300, 1015);
             cpu_decide(s, 1, 3300, 1015);
             EXPECT_EQ((Controls{0, 0, 0}), controls(s.players[1]));
-            EXPECT_EQ(2, last_hitter);
+            EXPECT_EQ(2, s.last_hitter);
         }
-        EXPECT_EQ(r[6], random());
+        EXPECT_EQ(r[6], draw_random(s.random));
     }
 }
 
@@ -134,7 +136,7 @@ TEST_F(CpuOpponent, ChaseLinesTheAimPointUpAndHoldsInTheTrailingHalf) {
         Player& p = s.players[0];
         shot_from(2);
         ball_gap(0, 500);
-        target_x = c.target;
+        s.target_x = c.target;
         p.cpu_contact_frac = c.frac;
         p.cpu_seek_minus = c.seek_minus;
         p.crawl_phase = c.phase;
@@ -152,7 +154,7 @@ TEST_F(CpuOpponent, FractionOneHalfNeverHolds) {
                 SetUp();
                 shot_from(2);
                 ball_gap(0, 500);
-                target_x = target;
+                s.target_x = target;
                 Player& p = s.players[0];
                 p.cpu_contact_frac = 128;
                 p.cpu_seek_minus = seek_minus;
@@ -245,9 +247,9 @@ TEST_F(CpuOpponent, LobsWidenTheReactionDistanceAndTriggerTheJump) {
         SCOPED_TRACE(c.name);
         SetUp();
         shot_from(c.hitter);
-        lob_shot = c.lob;
+        s.lob_shot = c.lob;
         s.point_time = c.point_time;
-        target_x = 800;
+        s.target_x = 800;
         Player& p = s.players[c.player];
         p.cpu_contact_frac = 0;
         p.cpu_seek_minus = 0;
@@ -270,14 +272,14 @@ TEST_F(CpuOpponent, JumpsAtTheEndLineOneFrameInEight) {
         s.ball.y = c.ball_y;
         const int frames = 25600;
         std::vector<long> r = draws(2024, frames + 1);
-        srandom(2024);
+        seed_random(s.random, 2024);
         int jumps = 0;
         for (int i = 0; i < frames; ++i) {
             cpu_decide(s, c.player, 3300, 1000);
             ASSERT_EQ(r[i] % 256 <= 31, s.players[c.player].jump == 1) << "frame " << i;
             jumps += s.players[c.player].jump;
         }
-        EXPECT_EQ(r[frames], random());  // exactly one draw a frame
+        EXPECT_EQ(r[frames], draw_random(s.random));  // exactly one draw a frame
         EXPECT_NEAR(jumps, frames / 8, frames / 80);
     }
 }
@@ -294,9 +296,9 @@ TEST_F(CpuOpponent, DrawsNothingAwayFromTheEndLineOrWhileAPointIsPending) {
         s.ball.y = c.ball_y;
         s.point_time = c.point_time;
         std::vector<long> r = draws(77, 1);
-        srandom(77);
+        seed_random(s.random, 77);
         for (int i = 0; i < 100; ++i) cpu_decide(s, c.player, 3300, 1000);
-        EXPECT_EQ(r[0], random()) << "player " << c.player + 1 << " ball y " << c.ball_y;
+        EXPECT_EQ(r[0], draw_random(s.random)) << "player " << c.player + 1 << " ball y " << c.ball_y;
         EXPECT_EQ(0, s.players[c.player].jump);
     }
 }
@@ -307,17 +309,17 @@ TEST_F(CpuOpponent, BallWithoutDirectionLeavesLastHitterAndControlsAlone) {
     Player& p = s.players[0];
     set_controls(p, {1, 0, 1});
     std::vector<long> r = draws(5, 7);
-    srandom(5);
+    seed_random(s.random, 5);
     cpu_decide(s, 0, 3300, 1000);
-    EXPECT_EQ(0, last_hitter);
+    EXPECT_EQ(0, s.last_hitter);
     EXPECT_EQ((Controls{1, 0, 1}), controls(p));
     EXPECT_EQ(r[0] % 256, p.cpu_contact_frac);
     // Still no shot seen: the next frame draws a plan again.
-    prev_last_hitter = last_hitter;
+    s.prev_last_hitter = s.last_hitter;
     cpu_decide(s, 0, 3300, 1015);
     EXPECT_EQ(r[3] % 256, p.cpu_contact_frac);
     EXPECT_EQ((r[5] % 12 + 16) * 64, p.cpu_react_dist);
-    EXPECT_EQ(r[6], random());
+    EXPECT_EQ(r[6], draw_random(s.random));
     EXPECT_EQ((Controls{1, 0, 1}), controls(p));
 }
 

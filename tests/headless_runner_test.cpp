@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "sim/random.hpp"
 #include "support/headless_run.hpp"
 
 namespace {
@@ -39,8 +40,9 @@ TEST(HeadlessRunner, StartsFromTheSetUpMatch) {
     EXPECT_EQ(start["step"].i(), 0);
     EXPECT_EQ(start["poll_ms"].i(), 0);
     EXPECT_EQ(start["prev_buttons"].i(), 0xFFFFFFFFll);
-    srandom(1);
-    int64_t frac1 = random() % 256, frac2 = random() % 256;
+    MatchRandom random;
+    seed_random(random, 1);
+    int64_t frac1 = draw_random(random) % 256, frac2 = draw_random(random) % 256;
     for (int i = 0; i < 2; ++i) {
         const Json& p = start["players"][static_cast<size_t>(i)];
         EXPECT_EQ(p["side"].i(), i + 1);

@@ -17,8 +17,6 @@ protected:
     static void SetUpTestSuite() { ballistics_table_ready(); }
     void SetUp() override {
         s = MatchState{};
-        const char* labels[5] = {"0", "15", "30", "40", "A"};
-        for (int i = 0; i < 5; ++i) s.point_labels[i] = labels[i];
         for (int i = 0; i < 2; ++i) {
             Player& p = s.players[i];
             p.side = static_cast<uint8_t>(i + 1);
@@ -29,22 +27,23 @@ protected:
         // Off-centre bodies, so a serve shows whose centre it starts from.
         s.players[0].x_min = -2000, s.players[0].x_max = -1360;
         s.players[1].x_min = 1001, s.players[1].x_max = 1640;
-        target_x = 0;
-        last_hitter = 7;
+        s.target_x = 0;
+        s.last_hitter = 7;
     }
 
     // Ends the rally past one end line (winner 1 or 2) and runs the point
-    // decision; returns what it printed.
+    // decision; returns the score line it gives.
     std::string point_to(int winner, uint32_t now = 1000) {
         s.point_time = 0;
         s.ball.y = winner == 1 ? 3000 : -3000;
         return decide(now);
     }
+    // The frame prints the score line whenever a point was counted.
     std::string decide(uint32_t now) {
-        testing::internal::CaptureStdout();
-        decide_point(s, now);
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        if (decide_point(s, now).point_to == 0) return "";
+        char line[SCORE_LINE_BYTES];
+        format_score_line(s, line);
+        return line;
     }
 
     MatchState s;
@@ -147,7 +146,7 @@ TEST_F(Rally, ServesInTheFirstFrameMoreThan2500msAfterThePoint) {
         serve_when_due(s, c.now);
         EXPECT_EQ(c.serves ? 0u : c.point_time, s.point_time);
         EXPECT_EQ(c.serves ? 2816 : 4000, s.ball.y);
-        EXPECT_EQ(c.serves ? 0 : 7, last_hitter);
+        EXPECT_EQ(c.serves ? 0 : 7, s.last_hitter);
     }
 }
 
@@ -175,15 +174,15 @@ TEST_F(Rally, TheServerAlternatesByGameAndStartsFromItsCentre) {
         want.z = 192;
         want.y = c.server == 0 ? -2816 : 2816;
 
-        srandom(99);
-        int32_t want_target = static_cast<int32_t>(random() % 1024) - 512;
-        target_x = want_target;
-        aim_shot(want, server, 32);
+        seed_random(s.random, 99);
+        MatchRandom draws = s.random;
+        int32_t want_target = draw_random(draws) % 1024 - 512;
+        aim_shot(want, server, 32, want_target);
         if (c.server == 0) want.vy = -want.vy;
 
-        srandom(99);
+        seed_random(s.random, 99);
         serve_when_due(s, 3501);
-        EXPECT_EQ(want_target, target_x);
+        EXPECT_EQ(want_target, s.target_x);
         EXPECT_EQ(want.x, s.ball.x);
         EXPECT_EQ(want.z, s.ball.z);
         EXPECT_EQ(want.y, s.ball.y);
@@ -191,7 +190,7 @@ TEST_F(Rally, TheServerAlternatesByGameAndStartsFromItsCentre) {
         EXPECT_EQ(want.vz, s.ball.vz);
         EXPECT_EQ(want.vy, s.ball.vy);
         EXPECT_EQ(0u, s.point_time);
-        EXPECT_EQ(0, last_hitter);
+        EXPECT_EQ(0, s.last_hitter);
     }
     EXPECT_EQ(-1680, (s.players[0].x_min + s.players[0].x_max) >> 1);
     EXPECT_EQ(1320, (s.players[1].x_min + s.players[1].x_max) >> 1);  // 1320.5 rounds down
@@ -199,12 +198,12 @@ TEST_F(Rally, TheServerAlternatesByGameAndStartsFromItsCentre) {
 
 TEST_F(Rally, ServeAimsAcrossTheWholeRange) {
     int32_t lo = INT32_MAX, hi = INT32_MIN;
-    srandom(1);
+    seed_random(s.random, 1);
     for (int i = 0; i < 4000; ++i) {
         s.point_time = 1000;
         serve_when_due(s, 5000);
-        lo = std::min(lo, target_x);
-        hi = std::max(hi, target_x);
+        lo = std::min(lo, s.target_x);
+        hi = std::max(hi, s.target_x);
     }
     EXPECT_EQ(-512, lo);
     EXPECT_EQ(511, hi);

@@ -19,6 +19,7 @@ struct SceneFixture {
     std::array<std::vector<uint8_t>, 10> digits;
     std::vector<uint32_t> ball;
     MatchState s{};
+    Pictures pics{};
 
     SceneFixture() {
         for (int r = 0; r < BACK_H; ++r)
@@ -27,21 +28,20 @@ struct SceneFixture {
         for (int k = 0; k < 5; ++k) {
             boards[k].assign(8 * 4, 0);
             for (int i = 0; i < 32; ++i) boards[k][i] = (i % 5 == k || i == 31) ? 1 : 0;
-            s.board_images[k] = boards[k].data();
+            pics.board_images[k] = boards[k].data();
         }
         for (int k = 0; k < 10; ++k) {
             digits[k].assign(3 * 5, 0);
             for (int i = 0; i < 15; ++i) digits[k][i] = (i <= k || i == 14) ? 9 : 0;
-            s.digit_images[k] = digits[k].data();
+            pics.digit_images[k] = digits[k].data();
         }
-        s.screen16 = screen.data();
-        s.background = court.data();
-        s.background_w = BACK_W;
-        s.background_h = BACK_H;
-        s.board_w = 8;
-        s.board_h = 4;
-        s.digit_w = 3;
-        s.digit_h = 5;
+        pics.background = court.data();
+        pics.background_w = BACK_W;
+        pics.background_h = BACK_H;
+        pics.board_w = 8;
+        pics.board_h = 4;
+        pics.digit_w = 3;
+        pics.digit_h = 5;
         set_ball_sprite(3, 3);
         for (int i = 0; i < 2; ++i) {
             Player& p = s.players[i];
@@ -58,10 +58,11 @@ struct SceneFixture {
     }
     void set_ball_sprite(int w, int h) {
         ball.assign(static_cast<size_t>(w) * h, (static_cast<uint32_t>(BALL_COLOUR) << 16) | 0xFF00);
-        s.ball.sprite = ball.data();
-        s.ball.sprite_w = static_cast<uint16_t>(w);
-        s.ball.sprite_h = static_cast<uint16_t>(h);
+        pics.ball_sprite = ball.data();
+        pics.ball_w = static_cast<uint16_t>(w);
+        pics.ball_h = static_cast<uint16_t>(h);
     }
+    void draw() { draw_scene(s, pics, screen.data()); }
     // Moves both bodies and the ball far away, leaving court and scoreboard.
     void clear_the_court() {
         for (Player& p : s.players) { p.x_min = 1000000; p.x_max = 1000640; }
@@ -103,7 +104,7 @@ TEST(Scene, ScoreboardStampsTheWordAndTheLastDigits) {
             f.s.games[i] = c.games[i];
             f.s.sets[i] = c.sets[i];
         }
-        draw_scene(f.s);
+        f.draw();
 
         std::vector<uint16_t> want = court_pixels(f);
         draw_mask(want.data(), f.boards[c.want_board[0]].data(), 8, 4, 23, 18);
@@ -121,7 +122,7 @@ TEST(Scene, PointsWithoutAWordStampNothing) {
     f.clear_the_court();
     f.s.points[0] = 5;
     f.s.points[1] = -1;
-    draw_scene(f.s);
+    f.draw();
     std::vector<uint16_t> want = court_pixels(f);
     draw_mask(want.data(), f.digits[0].data(), 3, 5, 33, 16);
     draw_mask(want.data(), f.digits[0].data(), 3, 5, 33, 23);
@@ -157,7 +158,7 @@ TEST(Scene, BallAndBodiesInDepthOrder) {
         f.s.ball.x = c.x;
         f.s.ball.z = c.z;
         f.s.ball.y = c.y;
-        draw_scene(f.s);
+        f.draw();
         EXPECT_EQ(f.shows_body(0), c.want == BALL_FIRST);
         EXPECT_EQ(f.shows_body(1), c.want != BALL_LAST);
         EXPECT_TRUE(f.shows(BALL_COLOUR));
@@ -173,7 +174,7 @@ TEST(Scene, BallSpriteIsBlendedAtItsProjectedCentre) {
     f.s.ball.x = 0;
     f.s.ball.y = 0;
     f.s.ball.z = 640;   // ten rows above the origin's row 82
-    draw_scene(f.s);
+    f.draw();
     EXPECT_EQ(f.at(73, 71), BALL_COLOUR);
     EXPECT_EQ(f.at(75, 73), BALL_COLOUR);
     std::vector<uint16_t> under = court_pixels(f);
@@ -294,7 +295,7 @@ TEST(Scene, BallShadowIsTheCourtDarkenedOnceEvenUnderBothBodyShadows) {
     f.s.ball.x = 1100;
     f.s.ball.y = 0;
     f.s.ball.z = 4000;   // its sprite far above its shadow
-    draw_scene(f.s);
+    f.draw();
     const int r = project_row(1100, 0, 0), c = project_column(1100, 0);
     EXPECT_EQ(f.at(c, r), darken(court_colour(c, r)));
     EXPECT_EQ(f.at(c - 1, r), darken(court_colour(c - 1, r)));
@@ -305,12 +306,12 @@ TEST(Scene, BallShadowIsTheCourtDarkenedOnceEvenUnderBothBodyShadows) {
 TEST(Scene, MissingPicturesDrawNothing) {
     SceneFixture f;
     f.clear_the_court();
-    f.s.background = nullptr;
-    f.s.board_images[0] = nullptr;
-    for (uint8_t*& d : f.s.digit_images) d = nullptr;
-    f.s.ball.sprite = nullptr;
+    f.pics.background = nullptr;
+    f.pics.board_images[0] = nullptr;
+    for (uint8_t*& d : f.pics.digit_images) d = nullptr;
+    f.pics.ball_sprite = nullptr;
     f.s.ball.x = 0;
-    draw_scene(f.s);
+    f.draw();
     EXPECT_EQ(f.screen, std::vector<uint16_t>(BACK_W * BACK_H, 0x1357));
 }
 

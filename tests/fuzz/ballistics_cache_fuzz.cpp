@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/match_state.hpp"
 #include "shots/shots.hpp"
 
 void save_table();
@@ -58,11 +57,11 @@ void aim_everywhere(const uint8_t* data, size_t size) {
         ball.z = 2304 - 64 * (n % LUT_HEIGHTS) + nudge;
         ball.y = (n & 1 ? -1 : 1) * (END_LINE + 40 * (n % 37)) + nudge;
         ball.x = (n % 5) * 9000 * (n & 2 ? -1 : 1);
-        target_x = -2000 + 97 * n;
+        const int32_t target_x = -2000 + 97 * n;
         striker.body_state = static_cast<uint8_t>(n % 5);
         striker.vz = n & 4 ? 500 : -500;
-        aim_shot(ball, striker, (n * 7) % LUT_SLOPES);
-        const ShotPlan plan = plan_shot(ball, striker, n % LUT_SLOPES);
+        aim_shot(ball, striker, (n * 7) % LUT_SLOPES, target_x);
+        const ShotPlan plan = plan_shot(ball, striker, n % LUT_SLOPES, target_x);
         if (plan.i < 0 || plan.i >= LUT_HEIGHTS || plan.j < 0 || plan.j >= LUT_DISTANCES ||
             plan.k < 0 || plan.k >= LUT_SLOPES)
             abort();

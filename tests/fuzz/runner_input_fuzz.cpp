@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     error.clear();
     if (!parse_command_line(args, options, error)) {
         check_message(error);
-    } else if (options.settings.every == 0) {
+    } else if (options.run.every == 0) {
         abort();
     }
     return 0;

@@ -15,7 +15,8 @@
 #include <new>
 
 #include "platform/headless.hpp"
-#include "platform/run_hooks.hpp"
+#include "tools/headless/runner.hpp"
+#include "shell/run_hooks.hpp"
 #include "shell/program_info.hpp"
 #include "shell/shell.hpp"
 #include "tools/alloc_count/counting_heap.hpp"
@@ -27,7 +28,7 @@ namespace {
 int64_t frames_seen = 0;
 int64_t first_allocation_frame = -1;
 
-void watch(const MatchState&, int64_t frame) {
+void watch(const Game&, int64_t frame) {
     frames_seen = frame;
     if (first_allocation_frame < 0 && heap_count().allocations != 0) first_allocation_frame = frame;
 }
@@ -106,18 +107,18 @@ int main(int argc, char** argv) {
     headless.seeded = true;
     headless.seed = static_cast<uint32_t>(seed);
     headless.script.assign(std::begin(SCRIPT), std::end(SCRIPT));
-    headless.frames = frames;
-    headless.jitter_ms = 9;
-    headless.watch_frame = watch;
+    runner.frames = frames;
+    runner.jitter_ms = 9;
+    runner.watch_frame = watch;
 
     // What game_main does, with the count running from the end of start-up.
-    static MatchState state;
-    if (!start_up(state) || startup_finished(state)) {
+    static Game game;
+    if (!start_up(game) || startup_finished(game)) {
         fprintf(stderr, "tennis-alloc-count: the game did not start\n");
         return 2;
     }
     heap_counting(true);
-    run_frame_loop(state);
+    run_frame_loop(game);
     heap_counting(false);
 
     const HeapCount c = heap_count();

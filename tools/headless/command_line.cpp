@@ -19,6 +19,10 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
             o.asked = name;
             return true;
         }
+        if (name == "--trace-events") {
+            o.run.trace_events = true;
+            continue;
+        }
         static const char* const known[] = {"--seed",  "--frames",      "--frame-ms",
                                             "--jitter", "--every",      "--input",
                                             "--trace",  "--dump-frames", "--data"};
@@ -43,20 +47,20 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
         };
         if (name == "--seed") {
             if (!number(0)) return false;
-            o.settings.seeded = true;
-            o.settings.seed = n;
+            o.machine.seeded = true;
+            o.machine.seed = n;
         } else if (name == "--frames") {
             if (!number(0)) return false;
-            o.settings.frames = n;
+            o.run.frames = n;
         } else if (name == "--frame-ms") {
             if (!number(0)) return false;
-            o.settings.frame_ms = n;
+            o.run.frame_ms = n;
         } else if (name == "--jitter") {
             if (!number(0)) return false;
-            o.settings.jitter_ms = n;
+            o.run.jitter_ms = n;
         } else if (name == "--every") {
             if (!number(1)) return false;
-            o.settings.every = n;
+            o.run.every = n;
         } else if (name == "--input" || name == "--trace" || name == "--dump-frames" ||
                    name == "--data") {
             if (value.empty()) {
@@ -85,7 +89,7 @@ bool open_runner_files(RunnerOptions& o, std::string& error) {
         std::ostringstream text;
         text << in.rdbuf();
         std::string why;
-        if (!parse_button_script(text.str(), o.settings.script, why)) {
+        if (!parse_button_script(text.str(), o.machine.script, why)) {
             error = shown(o.input_path) + ": " + why;
             return false;
         }
@@ -105,11 +109,11 @@ bool open_runner_files(RunnerOptions& o, std::string& error) {
             error = shown(o.dump_dir) + ": not a directory";
             return false;
         }
-        o.settings.dump_dir = resolved;
+        o.run.dump_dir = resolved;
     }
     if (!o.trace_path.empty()) {
-        o.settings.trace = fopen(o.trace_path.c_str(), "w");
-        if (!o.settings.trace) {
+        o.run.trace = fopen(o.trace_path.c_str(), "w");
+        if (!o.run.trace) {
             error = shown(o.trace_path) + ": " + strerror(errno);
             return false;
         }

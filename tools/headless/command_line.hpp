@@ -5,9 +5,11 @@
 
 #include "platform/headless.hpp"
 #include "shell/program_info.hpp"
+#include "tools/headless/runner.hpp"
 
 struct RunnerOptions {
-    HeadlessSettings settings;
+    HeadlessMachine machine;
+    RunnerSettings run;
     std::string input_path, trace_path, dump_dir, data_dir;
     std::string asked;            // "--help" or "--version": answer that and stop
 };

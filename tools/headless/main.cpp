@@ -23,6 +23,8 @@ const char USAGE[] =
     "  --frame-ms MS     virtual milliseconds each frame's work costs (default 0)\n"
     "  --jitter MS       a further 0..MS virtual ms per frame\n"
     "  --trace FILE      JSON Lines: the state after start-up, then one line a frame\n"
+    "  --trace-events    each trace line also says what happened in its frame\n"
+    "                    (serve, strikes, bounces, points, hand-overs)\n"
     "  --dump-frames DIR write the screen as DIR/frame_NNNNNN.png\n"
     "  --every N         dump only frames N, 2N, 3N, ...\n"
     "  --data DIR        change to DIR before start-up\n"
@@ -51,8 +53,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "tennis-headless: %s: %s\n", options.data_dir.c_str(), strerror(errno));
         return 2;
     }
-    headless = options.settings;
+    headless = options.machine;
+    runner = options.run;
     int status = game_main();
-    if (headless.trace) fclose(headless.trace);
+    if (runner.trace) fclose(runner.trace);
     return status;
 }

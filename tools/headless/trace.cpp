@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 
+#include "render/render.hpp"
+
 uint32_t fnv1a(const uint8_t* bytes, size_t n, uint32_t hash) {
     for (size_t i = 0; i < n; ++i) {
         hash ^= bytes[i];
@@ -12,7 +14,7 @@ uint32_t fnv1a(const uint8_t* bytes, size_t n, uint32_t hash) {
 
 uint32_t screen_hash(const uint16_t* screen16) {
     uint32_t hash = 0x811c9dc5u;
-    for (int i = 0; i < 150 * 120; ++i) {
+    for (int i = 0; i < BACK_W * BACK_H; ++i) {
         uint8_t pixel[2] = {static_cast<uint8_t>(screen16[i] & 0xFF),
                             static_cast<uint8_t>(screen16[i] >> 8)};
         hash = fnv1a(pixel, 2, hash);
@@ -40,19 +42,32 @@ void write_player(FILE* out, const Player& p) {
             p.cpu_jump_dist, p.cpu_react_dist);
 }
 
+void write_events(FILE* out, const FrameEvents& e) {
+    fprintf(out, ",\"events\":{\"served\":%u,\"server\":%u,\"strikes\":[", e.served, e.server);
+    for (int i = 0; i < e.strikes; ++i)
+        fprintf(out, "%s{\"player\":%u,\"lob\":%u,\"speed\":%" PRId32 "}", i ? "," : "",
+                e.strike[i].player, e.strike[i].lob, e.strike[i].speed);
+    fprintf(out,
+            "],\"ground_bounce\":%u,\"wall_bounce\":%u,\"point_to\":%u,\"game_to\":%u"
+            ",\"set_to\":%u,\"cpu_toggled\":[%u,%u]}",
+            e.ground_bounce, e.wall_bounce, e.point_to, e.game_to, e.set_to, e.cpu_toggled[0],
+            e.cpu_toggled[1]);
+}
+
 }  // namespace
 
-void write_trace_line(FILE* out, const HeadlessFrameInfo& info, const MatchState& s) {
+void write_trace_line(FILE* out, const FrameFacts& info, const Game& g, bool events) {
     uint32_t bits = 0;
-    for (int b = 0; b < 19; ++b) bits |= static_cast<uint32_t>(button_state[b] & 1u) << b;
+    for (int b = 0; b < PAD_BITS; ++b) bits |= static_cast<uint32_t>(g.button_state[b] & 1u) << b;
+    const MatchState& s = g.match;
     const Ball& ball = s.ball;
     fprintf(out,
             "{\"frame\":%" PRId64 ",\"poll_ms\":%" PRIu32 ",\"now\":%" PRIu32
             ",\"step\":%" PRId32 ",\"buttons\":%" PRIu32 ",\"prev_buttons\":%" PRIu32
             ",\"quit_requested\":%" PRId32 ",\"button_state\":%" PRIu32
             ",\"cpu_toggle_request\":[%u,%u]",
-            info.frame, info.poll_ms, info.now, info.step, info.buttons, s.prev_buttons,
-            s.quit_requested, bits, s.cpu_toggle_request[0], s.cpu_toggle_request[1]);
+            info.frame, info.poll_ms, info.now, info.step, info.buttons, g.prev_buttons,
+            g.quit_requested, bits, g.cpu_toggle_request[0], g.cpu_toggle_request[1]);
     fprintf(out,
             ",\"ball\":{\"x\":%" PRId32 ",\"z\":%" PRId32 ",\"y\":%" PRId32 ",\"vx\":%" PRId32
             ",\"vz\":%" PRId32 ",\"vy\":%" PRId32 ",\"prev_x\":%" PRId32 ",\"prev_z\":%" PRId32
@@ -66,8 +81,10 @@ void write_trace_line(FILE* out, const HeadlessFrameInfo& info, const MatchState
     fprintf(out,
             "],\"target_x\":%" PRId32 ",\"last_hitter\":%u,\"prev_last_hitter\":%u"
             ",\"lob_shot\":%u,\"points\":[%d,%d],\"games\":[%d,%d],\"sets\":[%d,%d]"
-            ",\"point_time\":%" PRIu32 ",\"point_award\":%" PRId32 ",\"screen\":\"%08x\"}\n",
-            target_x, last_hitter, prev_last_hitter, lob_shot, s.points[0], s.points[1],
+            ",\"point_time\":%" PRIu32 ",\"point_award\":%" PRId32 ",\"screen\":\"%08x\"",
+            s.target_x, s.last_hitter, s.prev_last_hitter, s.lob_shot, s.points[0], s.points[1],
             s.games[0], s.games[1], s.sets[0], s.sets[1], s.point_time, s.point_award,
-            s.screen16 ? screen_hash(s.screen16) : 0u);
+            g.screen16 ? screen_hash(g.screen16) : 0u);
+    if (events) write_events(out, g.events);
+    fputs("}\n", out);
 }

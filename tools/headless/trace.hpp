@@ -1,10 +1,13 @@
-// One JSON line per frame with the whole match state and a hash of the back buffer.
+// One JSON line per frame with the whole game state and a hash of the back buffer.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
-#include "platform/headless.hpp"
-#include "shell/match_state.hpp"
+#include "shell/game.hpp"
+#include "tools/headless/runner.hpp"
 
 uint32_t fnv1a(const uint8_t* bytes, size_t n, uint32_t hash = 0x811c9dc5u);
 uint32_t screen_hash(const uint16_t* screen16);
-void write_trace_line(FILE* out, const HeadlessFrameInfo& info, const MatchState& state);
+// With events, the line ends with an "events" key after every other.
+void write_trace_line(FILE* out, const FrameFacts& facts, const Game& game, bool events);

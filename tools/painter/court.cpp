@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "render/projection.hpp"
+#include "render/scoreboard.hpp"
 #include "sim/records.hpp"
 #include "tools/painter/pictures.hpp"
 
@@ -47,18 +49,23 @@ uint32_t hash(int32_t a, int32_t b) {
     return h;
 }
 
+// The projection turned round, at the centre of a back-buffer pixel: y - x
+// for its column, and (x + y) / 2 - z for its row.
+constexpr int32_t column_centre(int c) { return WORLD_PER_PIXEL * c + WORLD_PER_PIXEL / 2 - COLUMN_OFFSET; }
+constexpr int32_t row_centre(int r) { return WORLD_PER_PIXEL * r + WORLD_PER_PIXEL / 2 - ROW_OFFSET; }
+
 // World ground point at the centre of back-buffer pixel (c, r).
 void ground_point(int c, int r, int32_t& x, int32_t& y) {
-    const int32_t u = 64 * c + 32 - 4768;          // y - x
-    const int32_t v = 2 * (64 * r + 32 - 5280);    // x + y
+    const int32_t u = column_centre(c);            // y - x
+    const int32_t v = 2 * row_centre(r);           // x + y
     y = (u + v) / 2;
     x = (v - u) / 2;
 }
 
 // Height on the back wall's plane that pixel (c, r) looks at; negative below ground.
 int32_t back_wall_height(int c, int r) {
-    const int32_t x = WALL_BEHIND_P1 - (64 * c + 32 - 4768);
-    return (x + WALL_BEHIND_P1) / 2 + 5248 - 64 * r;
+    const int32_t x = WALL_BEHIND_P1 - column_centre(c);
+    return (x + WALL_BEHIND_P1) / 2 - row_centre(r);
 }
 
 Rgb ground_colour(int32_t x, int32_t y, int c, int r) {
@@ -91,7 +98,7 @@ Rgb wall_colour(int c, int r, int32_t z) {
 // Ground marking along y at x = X, one pixel per column.
 void line_along_y(Canvas& c, int first, int32_t X, int32_t y0, int32_t y1, Rgb colour) {
     for (int col = project_column(X, y0); col <= project_column(X, y1); ++col) {
-        int32_t y = 64 * col + 32 - 4768 + X;
+        int32_t y = column_centre(col) + X;
         y = y < y0 ? y0 : (y > y1 ? y1 : y);
         put(c, col - first, project_row(X, y, 0), colour);
     }
@@ -100,7 +107,7 @@ void line_along_y(Canvas& c, int first, int32_t X, int32_t y0, int32_t y1, Rgb c
 // Ground marking along x at y = Y, one pixel per column.
 void line_along_x(Canvas& c, int first, int32_t Y, int32_t x0, int32_t x1, Rgb colour) {
     for (int col = project_column(x1, Y); col <= project_column(x0, Y); ++col) {
-        int32_t x = Y + 4768 - 64 * col - 32;
+        int32_t x = Y - column_centre(col);
         x = x < x0 ? x0 : (x > x1 ? x1 : x);
         put(c, col - first, project_row(x, Y, 0), colour);
     }
@@ -108,7 +115,7 @@ void line_along_x(Canvas& c, int first, int32_t Y, int32_t x0, int32_t x1, Rgb c
 
 void paint_net(Canvas& c, int first) {
     for (int col = project_column(NET_POST_X, 0); col <= project_column(-NET_POST_X, 0); ++col) {
-        const int32_t x = 4768 - 64 * col - 32;
+        const int32_t x = -column_centre(col);
         const int row = project_row(x, 0, 0);
         put(c, col - first, row - 1, NET_MESH);
         put(c, col - first, row - 2, ((col & 1) ? NET_MESH : mix(NET_MESH, LINE, 90)));
@@ -127,11 +134,18 @@ void paint_net(Canvas& c, int first) {
 struct Slot {
     int left, right, top, split, bottom;
 };
+// A slot frames the two stamps of one kind, with a column to spare on the
+// left of a word; a figure is drawn a column in already.
+constexpr Slot slot_for(const BoardSpot at[2], int w, int h, int spare_left) {
+    return Slot{at[0].left - spare_left, at[0].left + w, at[0].top - 1, at[1].top - 1, at[1].top + h - 1};
+}
 constexpr Slot SLOTS[] = {
-    {22, 33, 17, 24, 31},   // points: words at (23, 18) and (23, 25)
-    {33, 38, 15, 22, 29},   // games: figures at (33, 16) and (33, 23), drawn a column in
-    {38, 43, 12, 19, 26},   // sets: figures at (38, 13) and (38, 20), drawn a column in
+    slot_for(BOARD_POINTS, WORD_W, WORD_H, 1),
+    slot_for(BOARD_GAMES, DIGIT_W, DIGIT_H, 0),
+    slot_for(BOARD_SETS, DIGIT_W, DIGIT_H, 0),
 };
+static_assert(SLOTS[0].left == 22 && SLOTS[0].right == 33 && SLOTS[0].bottom == 31 &&
+              SLOTS[2].top == 12 && SLOTS[2].split == 19 && SLOTS[2].bottom == 26);
 
 void paint_scoreboard(Canvas& c, int first) {
     // Two posts down to the wall top.

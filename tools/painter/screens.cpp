@@ -28,7 +28,8 @@ struct Spot {
     double col, row;
 };
 Spot project(double x, double y, double z) {
-    return Spot{(y - x + 4768) / 64.0, ((x + y) / 2 - z + 5280) / 64.0};
+    return Spot{(y - x + COLUMN_OFFSET) / double{WORLD_PER_PIXEL},
+                ((x + y) / 2 - z + ROW_OFFSET) / double{WORLD_PER_PIXEL}};
 }
 
 bool inside_quad(const Spot q[4], double px, double py) {
@@ -168,8 +169,8 @@ void draw_outlined(Canvas& c, int x, int y, std::string_view text, Rgb colour, R
 void dress_splash(Canvas& court, int first) {
     // Player 1 mid-crawl, stretched toward the lower left; player 2 squeezed
     // tall before a jump; the ball on its way between them.
-    draw_box(court, first, Box{-448, 448, 0, 480, -3136, -2816});
-    draw_box(court, first, Box{-224, 224, 0, 896, 2816, 3136});
+    draw_box(court, first, Box{-448, 448, 0, 480, -(END_LINE + BODY_DEPTH), -END_LINE});
+    draw_box(court, first, Box{-224, 224, 0, 896, END_LINE, END_LINE + BODY_DEPTH});
     // A few fading ghosts behind the ball show which way it flies.
     const auto spot = [](double t, int32_t& col, int32_t& row) {
         const double x = -700 * t, y = 2816 - 5416 * t;
@@ -290,8 +291,6 @@ Canvas paint_help() {
     draw_text(c, left, 30, "Console pad", INK_DIM);
     draw_pad(c, left, 54);
     const int lx = left + PAD_W + 8;
-    const std::string s1 = std::string("Stick ") + ARROW_LEFT + ARROW_DOWN_LEFT + ARROW_DOWN + "  P1 crawls " + ARROW_DOWN_LEFT;
-    const std::string s2 = std::string("Stick ") + ARROW_UP + ARROW_UP_RIGHT + ARROW_RIGHT + "  P1 crawls " + ARROW_UP_RIGHT;
     int ly = 30;
     // Each control in the colour it has on the drawing, then what it does.
     const auto say = [&](std::string_view control, Rgb colour, const std::string& action) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/headless.hpp"
+#include "sim/records.hpp"
 #include "shell/shell.hpp"
 #include "tools/headless/command_line.hpp"
 
@@ -46,7 +47,8 @@ void check_player(const Player& p, int64_t frame) {
         violation(frame, "body width outside 320..832", p.x_max - static_cast<long long>(p.x_min));
     if (!in_range(p.z_max - static_cast<long long>(p.z_min), 320, 832))
         violation(frame, "body height outside 320..832", p.z_max - static_cast<long long>(p.z_min));
-    if (p.body_state != 0 && p.body_state != 1 && p.body_state != 3 && p.body_state != 4)
+    if (p.body_state != ON_GROUND && p.body_state != TAKE_OFF && p.body_state != IN_AIR &&
+        p.body_state != LANDING)
         violation(frame, "body_state outside {0, 1, 3, 4}", p.body_state);
     if (p.z_min < 0) violation(frame, "body below the ground", p.z_min);
 }
@@ -63,14 +65,17 @@ void check_printed_line(const MatchState& s, int64_t frame) {
     }
     end[1] = '\0';
     printed_read += end + 1 - line;
+    // Written out again here rather than formatted by the game, so that the
+    // soak checks the game's line rather than agreeing with itself.
+    static const char* const labels[5] = {"0", "15", "30", "40", "A"};
     char expected[256];
-    snprintf(expected, sizeof expected, "%s - %s\t%d - %d\t%d - %d\n",
-             s.point_labels[s.points[0]], s.point_labels[s.points[1]], s.games[0], s.games[1],
-             s.sets[0], s.sets[1]);
+    snprintf(expected, sizeof expected, "%s - %s\t%d - %d\t%d - %d\n", labels[s.points[0]],
+             labels[s.points[1]], s.games[0], s.games[1], s.sets[0], s.sets[1]);
     if (strcmp(line, expected) != 0) violation(frame, "printed line differs from the counters", 0);
 }
 
-void watch(const MatchState& s, int64_t frame) {
+void watch(const Game& game, int64_t frame) {
+    const MatchState& s = game.match;
     frames_seen = frame;
     if (printed_read < 0) {
         // Start-up's own messages are not score lines.
@@ -85,16 +90,16 @@ void watch(const MatchState& s, int64_t frame) {
         if (s.sets[i] < 0) violation(frame, "sets negative", s.sets[i]);
     }
     if (s.point_award != 0) violation(frame, "a point left uncounted", s.point_award);
-    if (last_hitter > 2) violation(frame, "last_hitter neither 0 nor a side", last_hitter);
-    if (lob_shot > 1) violation(frame, "lob_shot not a flag", lob_shot);
+    if (s.last_hitter > 2) violation(frame, "last_hitter neither 0 nor a side", s.last_hitter);
+    if (s.lob_shot > 1) violation(frame, "lob_shot not a flag", s.lob_shot);
     if (s.point_time != 0 && s.point_time != last_point_time) {
         ++points_seen;
         check_printed_line(s, frame);
     }
     last_point_time = s.point_time;
-    simulated_ms = s.last_tick;
+    simulated_ms = game.last_tick;
     // The runner stops after the frame its frame count names.
-    if (stop_ms >= 0 && s.last_tick >= stop_ms) headless.frames = frame;
+    if (stop_ms >= 0 && game.last_tick >= stop_ms) runner.frames = frame;
 }
 
 // What the game printed after the last counted point: nothing, in a run
@@ -132,8 +137,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i += 2)
         if (answered_help_or_version(argv[i], "tennis-soak", USAGE)) return 0;
     RunnerOptions o;
-    o.settings.seeded = true;
-    o.settings.seed = 1;
+    o.machine.seeded = true;
+    o.machine.seed = 1;
     double frames = -1, minutes = -1;
     for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
@@ -153,9 +158,9 @@ int main(int argc, char** argv) {
         if (name == "--data") {
             o.data_dir = value;
         } else if (name == "--seed") {
-            ok = parse_u32_decimal(value, o.settings.seed);
+            ok = parse_u32_decimal(value, o.machine.seed);
         } else if (name == "--jitter") {
-            ok = parse_u32_decimal(value, o.settings.jitter_ms);
+            ok = parse_u32_decimal(value, o.run.jitter_ms);
         } else if (name == "--frames" || name == "--minutes" || name == "--hours") {
             ok = parse_amount(value, amount);
             if (name == "--frames") frames = std::floor(amount);
@@ -176,13 +181,13 @@ int main(int argc, char** argv) {
     }
     if (minutes >= 0) {
         stop_ms = static_cast<int64_t>(std::ceil(minutes * 60000));
-        o.settings.frames = -1;                // until the clock says
+        o.run.frames = -1;                // until the clock says
     } else {
-        o.settings.frames = static_cast<int64_t>(frames);
+        o.run.frames = static_cast<int64_t>(frames);
     }
     // Both players on the computer: player 2 is handed over 100 ms in.
-    o.settings.script = {{0, 0}, {100, 0x8000}, {200, 0}};
-    o.settings.watch_frame = watch;
+    o.machine.script = {{0, 0}, {100, 0x8000}, {200, 0}};
+    o.run.watch_frame = watch;
     if (!o.data_dir.empty() && chdir(o.data_dir.c_str()) != 0) {
         perror(o.data_dir.c_str());
         return 2;
@@ -201,14 +206,15 @@ int main(int argc, char** argv) {
         perror("tennis-soak: standard output");
         return 2;
     }
-    headless = o.settings;
+    headless = o.machine;
+    runner = o.run;
 
     auto start = std::chrono::steady_clock::now();
     int status = game_main();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     check_nothing_more_printed();
 
-    const bool whole_run = stop_ms >= 0 ? simulated_ms >= stop_ms : frames_seen == o.settings.frames;
+    const bool whole_run = stop_ms >= 0 ? simulated_ms >= stop_ms : frames_seen == o.run.frames;
     fprintf(stderr,
             "tennis-soak: %" PRId64 " frames (%.1f simulated minutes) in %.1f s, %.0f frames/s; "
             "%" PRId64 " points; %" PRId64 " violations; game exit %d%s\n",
