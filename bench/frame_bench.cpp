@@ -43,7 +43,7 @@ MidRally& mid_rally() {
         headless.seeded = true;
         headless.seed = SEED;
         // Player 2 is handed to the computer 100 ms in.
-        headless.script = {{0, 0}, {100, 0x8000}, {200, 0}};
+        headless.script = {{0, 0}, {100, pad_bit(PAD_Y)}, {200, 0}};
         runner = RunnerSettings{};
         runner.frames = MID_RALLY_FRAME;
         if (!start_up(r.game) || startup_finished(r.game)) return r;

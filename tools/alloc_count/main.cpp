@@ -35,10 +35,12 @@ void watch(const Game&, int64_t frame) {
 
 // Both players to the computer at once; then the help screen opens and
 // closes, player 1 goes to a human who jumps, and comes back to the computer.
+constexpr uint32_t P2_TO_COMPUTER = pad_bit(PAD_Y), HELP = pad_bit(PAD_SELECT),
+                   P1_TO_COMPUTER = pad_bit(PAD_A), P1_JUMP = pad_bit(PAD_L);
 const ScriptLine SCRIPT[] = {
-    {0, 0},          {100, 0x8000}, {200, 0},       {5000, 0x0200}, {5100, 0},
-    {5200, 0x0200},  {5300, 0},     {6000, 0x1000}, {6100, 0},      {6500, 0x0400},
-    {6600, 0},       {7000, 0x1000}, {7100, 0},
+    {0, 0},    {100, P2_TO_COMPUTER}, {200, 0},    {5000, HELP},           {5100, 0},
+    {5200, HELP}, {5300, 0},          {6000, P1_TO_COMPUTER}, {6100, 0},   {6500, P1_JUMP},
+    {6600, 0}, {7000, P1_TO_COMPUTER}, {7100, 0},
 };
 
 bool number(const char* text, int64_t& out) {

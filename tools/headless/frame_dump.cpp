@@ -5,6 +5,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/screen.hpp"
+
 bool write_framebuffer_png(const std::string& path, const uint16_t* framebuffer) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) {
@@ -19,14 +21,14 @@ bool write_framebuffer_png(const std::string& path, const uint16_t* framebuffer)
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, 320, 240, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, SCREEN_W, SCREEN_H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     // Bit replication spreads each 5- or 6-bit field over the whole 8-bit range.
-    static png_byte row[320 * 3];
-    for (int y = 0; y < 240; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            uint16_t p = framebuffer[y * 320 + x];
+    static png_byte row[SCREEN_W * 3];
+    for (int y = 0; y < SCREEN_H; ++y) {
+        for (int x = 0; x < SCREEN_W; ++x) {
+            uint16_t p = framebuffer[y * SCREEN_W + x];
             uint8_t r = static_cast<uint8_t>(p >> 11), g = static_cast<uint8_t>((p >> 5) & 63),
                     b = static_cast<uint8_t>(p & 31);
             row[x * 3 + 0] = static_cast<png_byte>((r << 3) | (r >> 2));

@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         o.run.frames = static_cast<int64_t>(frames);
     }
     // Both players on the computer: player 2 is handed over 100 ms in.
-    o.machine.script = {{0, 0}, {100, 0x8000}, {200, 0}};
+    o.machine.script = {{0, 0}, {100, pad_bit(PAD_Y)}, {200, 0}};
     o.run.watch_frame = watch;
     if (!o.data_dir.empty() && chdir(o.data_dir.c_str()) != 0) {
         perror(o.data_dir.c_str());
