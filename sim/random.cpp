@@ -24,6 +24,7 @@ void seed_random(MatchRandom& r, uint32_t seed) {
     }
     r.front = SEPARATION;
     r.rear = 0;
+    r.unused[0] = r.unused[1] = 0;
     for (int i = 0; i < WARM_UP_DRAWS; ++i) draw_random(r);
 }
 
