@@ -10,6 +10,7 @@
 
 #include "platform/buttons.hpp"
 #include "platform/launcher.hpp"
+#include "platform/playback.hpp"
 #include "platform/screen.hpp"
 
 int buttons_open() {
@@ -49,3 +50,6 @@ void launcher_exec() {
     }
     execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char*>(nullptr));
 }
+
+// The console plays matches; it has no playback keys.
+PlaybackKeys playback_keys() { return PlaybackKeys{}; }

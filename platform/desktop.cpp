@@ -9,6 +9,7 @@
 
 #include "platform/buttons.hpp"
 #include "platform/launcher.hpp"
+#include "platform/playback.hpp"
 #include "platform/screen.hpp"
 
 namespace {
@@ -138,3 +139,18 @@ void screen_shown(Shown) {
 
 // There is no launcher on a desktop: the game simply ends.
 void launcher_exec() {}
+
+PlaybackKeys playback_keys() {
+    pump_events();
+    static bool space_was_down = false;
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyState(&count);
+    auto down = [&](SDLKey k) { return k < count && keys[k] != 0; };
+    PlaybackKeys p{};
+    const bool space = down(SDLK_SPACE);
+    p.pause = space && !space_was_down;
+    space_was_down = space;
+    p.fast = down(SDLK_RIGHT);
+    p.end = down(SDLK_ESCAPE);
+    return p;
+}

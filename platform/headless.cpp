@@ -9,6 +9,7 @@
 #include "platform/buttons.hpp"
 #include "platform/clock.hpp"
 #include "platform/launcher.hpp"
+#include "platform/playback.hpp"
 #include "platform/screen.hpp"
 
 HeadlessMachine headless;
@@ -20,9 +21,7 @@ uint16_t framebuffer_memory[SCREEN_PIXELS];
 
 size_t script_pos = 0;             // lines before it have times <= the clock
 bool help_up = false;
-bool first_read_pending = true;
 uint32_t last_word = 0;
-HeadlessPoll first_poll = {};
 
 uint32_t word_at(uint32_t t) {
     const auto& s = headless.script;
@@ -47,10 +46,6 @@ int buttons_open() { return 0; }
 
 void buttons_read(int, uint32_t* word) {
     uint32_t w = word_at(virtual_ms);
-    if (first_read_pending) {
-        first_read_pending = false;
-        first_poll = HeadlessPoll{virtual_ms, w & PAD_MASK};
-    }
     // The help screen waits for a change of the word; once the script has
     // nothing left to give, it would wait for ever.
     if (help_up && (w & PAD_MASK) == (last_word & PAD_MASK) && !script_changes_after(virtual_ms)) {
@@ -75,10 +70,8 @@ void screen_shown(Shown what) {
 
 void launcher_exec() {}
 
-HeadlessPoll headless_first_poll() { return first_poll; }
-void headless_next_frame() {
-    first_read_pending = true;
-    first_poll = HeadlessPoll{};
-}
+// Nothing steers a headless replay but its recording.
+PlaybackKeys playback_keys() { return PlaybackKeys{}; }
+
 void headless_charge(uint32_t ms) { virtual_ms += ms; }
 const uint16_t* headless_framebuffer() { return framebuffer_memory; }

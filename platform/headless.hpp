@@ -19,15 +19,6 @@ struct HeadlessMachine {
 
 extern HeadlessMachine headless;
 
-// What the first button read since headless_next_frame saw: when, and the
-// masked word.
-struct HeadlessPoll {
-    uint32_t poll_ms;
-    uint32_t buttons;
-};
-HeadlessPoll headless_first_poll();
-// The next button read is the first of a new frame.
-void headless_next_frame();
 // A frame's work took this long.
 void headless_charge(uint32_t ms);
 const uint16_t* headless_framebuffer();

@@ -1,10 +1,14 @@
 // The pad: one raw word per read, turned into per-bit states, the players'
 // controls, the requests to hand a player to the computer, quit and the help
 // screen.
+#include <cstdio>
+
 #include "platform/buttons.hpp"
 #include "platform/clock.hpp"
+#include "platform/playback.hpp"
 #include "platform/screen.hpp"
 #include "render/render.hpp"
+#include "shell/recording.hpp"
 #include "shell/shell.hpp"
 
 namespace {
@@ -18,9 +22,37 @@ constexpr PadBit P1_TO_COMPUTER = PAD_A, P2_TO_COMPUTER = PAD_Y;
 constexpr PadBit QUIT = PAD_START, HELP = PAD_SELECT;
 constexpr uint32_t HELP_POLL_MS = 15;
 
+// One word from the pad, or from the recording being played; every word read
+// goes into the recording being made.
 uint32_t read_masked(Game& g) {
-    buttons_read(g.gpio_fd, &g.read_buffer);
-    return g.read_buffer & PAD_MASK;
+    uint32_t word = g.prev_buttons;
+    if (Replay* replay = g.setup.replay) {
+        if (!replay_next_word(*replay, word)) {
+            fprintf(stderr, "%s: %s: frame %lld: the match read more button words than the frame recorded\n",
+                    g.setup.program, replay->path.c_str(), static_cast<long long>(replay->frame));
+            g.exit_status = 4;
+            g.stopping = true;
+        }
+    } else {
+        buttons_read(g.gpio_fd, &g.read_buffer);
+        word = g.read_buffer & PAD_MASK;
+    }
+    if (g.recorder) record_word(*g.recorder, word);
+    return word;
+}
+
+bool help_goes_on(const Game& g) { return !g.stopping && !stop_signalled(); }
+
+// The help screen's pause between polls. A paced replay may be sped up, or
+// ended, meanwhile.
+void help_pause(Game& g) {
+    if (g.setup.replay && g.setup.replay_paced) {
+        const PlaybackKeys keys = playback_keys();
+        if (keys.end) g.stopping = true;
+        delay(keys.fast ? HELP_POLL_MS / 4 : HELP_POLL_MS);
+        return;
+    }
+    delay(HELP_POLL_MS);
 }
 
 void store_changed_bits(Game& g, uint32_t word) {
@@ -47,7 +79,10 @@ void poll_while_blocked(Game& g) {
 void poll_buttons(Game& g) {
     FrameInput& in = g.input;
     in.controls_changed = 0;
+    g.poll_ms = g.setup.replay ? g.last_tick + g.setup.replay->poll_offset : ticks();
+    if (g.recorder) record_poll(*g.recorder, g.poll_ms - g.last_tick);
     const uint32_t word = read_masked(g);
+    g.poll_word = word;
     if (word == g.prev_buttons) {
         g.quit_requested = 0;
         return;
@@ -70,12 +105,12 @@ void poll_buttons(Game& g) {
 void help_screen(Game& g) {
     show_fullscreen(g.pictures.help_image, g.framebuffer);
     screen_shown(Shown::help);
-    while (g.button_state[HELP] == 1) {
+    while (g.button_state[HELP] == 1 && help_goes_on(g)) {
         poll_while_blocked(g);
-        delay(HELP_POLL_MS);
+        help_pause(g);
     }
-    while (g.button_state[HELP] == 0) {
+    while (g.button_state[HELP] == 0 && help_goes_on(g)) {
         poll_while_blocked(g);
-        delay(HELP_POLL_MS);
+        help_pause(g);
     }
 }

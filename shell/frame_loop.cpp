@@ -1,17 +1,26 @@
 // The game's only schedule: one pass per frame, at least FRAME_MS apart, each
 // pass reading the buttons, playing the frame's rules, printing the score and
-// drawing and presenting in one fixed order.
+// drawing and presenting in one fixed order. A recording is written as the
+// frames go; a recording played back stands in for the pad and the clock.
+#include <csignal>
 #include <cstdio>
 
 #include "platform/clock.hpp"
+#include "platform/playback.hpp"
 #include "platform/screen.hpp"
 #include "render/render.hpp"
+#include "shell/recording.hpp"
 #include "shell/run_hooks.hpp"
 #include "shell/shell.hpp"
+#include "shell/trace.hpp"
 #include "sim/frame.hpp"
 #include "sim/step.hpp"
 
 namespace {
+
+volatile sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int) { stop_signal = 1; }
 
 // Waits until FRAME_MS have passed since the previous frame; returns the
 // frame's clock reading.
@@ -23,13 +32,74 @@ uint32_t wait_for_frame(Game& g) {
     }
 }
 
+// A replay in a window keeps the recorded pace between frames (a quarter of
+// it while fast is held), and stands still while paused.
+void pace_replay(Game& g, uint32_t delta) {
+    for (;;) {
+        const PlaybackKeys keys = playback_keys();
+        if (keys.end) {
+            g.stopping = true;
+            return;
+        }
+        if (keys.pause) g.paused = !g.paused;
+        const uint32_t wait = keys.fast ? delta / 4 : delta;
+        if (!g.paused && ticks() - g.pace_last >= wait) break;
+        if (stop_signalled()) return;
+        delay(1);
+    }
+    g.pace_last = ticks();
+}
+
+// Says how a replay ended, and with what status the program ends.
+void end_replay(Game& g, ReplayStatus status) {
+    const Replay& r = *g.setup.replay;
+    if (status == ReplayStatus::truncated) {
+        fflush(stdout);
+        fprintf(stderr, "%s: recording ends at frame %lld\n", g.setup.program,
+                static_cast<long long>(r.frame));
+    } else if (status == ReplayStatus::corrupt) {
+        fflush(stdout);
+        fprintf(stderr, "%s: %s\n", g.setup.program, r.problem.c_str());
+        g.exit_status = 4;
+    }
+}
+
 }  // namespace
 
+void stop_on_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool stop_signalled() { return stop_signal != 0; }
+
 bool run_one_frame(Game& g) {
+    if (stop_signalled() || g.stopping) return false;
+    Replay* replay = g.setup.replay;
+    if (replay) {
+        const ReplayStatus status = replay_begin_frame(*replay);
+        if (status != ReplayStatus::frame) {
+            end_replay(g, status);
+            return false;
+        }
+    }
     poll_buttons(g);
+    // A signal, or a replay that ran out, during the poll: the frame is not played.
+    if (stop_signalled() || g.stopping) return false;
+
     FrameInput& in = g.input;
-    in.now = wait_for_frame(g);
-    in.step = step_for(in.now - g.last_tick);
+    if (replay) {
+        in.now = g.last_tick + replay->delta;
+        if (g.setup.replay_paced) pace_replay(g, replay->delta);
+        if (g.stopping) return false;
+    } else {
+        in.now = wait_for_frame(g);
+    }
+    const uint32_t elapsed = in.now - g.last_tick;
+    in.step = step_for(elapsed);
     g.last_tick = in.now;
     // A hand-over is asked for in the poll and carried out by this frame's rules.
     in.cpu_toggle[0] = g.cpu_toggle_request[0];
@@ -37,6 +107,7 @@ bool run_one_frame(Game& g) {
     g.cpu_toggle_request[0] = g.cpu_toggle_request[1] = 0;
 
     g.events = play_frame(g.match, in);
+    ++g.frame;
     if (g.events.point_to) {
         char line[SCORE_LINE_BYTES];
         format_score_line(g.match, line);
@@ -46,8 +117,17 @@ bool run_one_frame(Game& g) {
     present_frame(g.screen16, g.framebuffer);
     screen_shown(Shown::frame);
 
+    if (g.recorder) record_frame(*g.recorder, elapsed, g.match);
+    if (replay) {
+        const ReplayStatus status = replay_end_frame(*replay, g.match);
+        if (status == ReplayStatus::corrupt) {
+            end_replay(g, status);
+            g.stopping = true;
+        }
+    }
+    if (g.setup.trace) write_trace_line(g.setup.trace, g, g.setup.trace_events);
     const bool hook_stop = frame_finished(g);
-    return !g.quit_requested && !hook_stop;
+    return !g.quit_requested && !hook_stop && !g.stopping;
 }
 
 void run_frame_loop(Game& g) {

@@ -1,13 +1,29 @@
 // Everything the running game keeps: the match (the rules' own value), the
-// pictures, the devices and buffers, and the state of the buttons, which the
-// shell turns into each frame's input.
+// pictures, the devices and buffers, the state of the buttons, which the
+// shell turns into each frame's input, and where the frames go besides the
+// screen (a recording, a trace) or come from (a recording played back).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/pad.hpp"
 #include "render/pictures.hpp"
 #include "sim/frame.hpp"
 #include "sim/match_state.hpp"
+
+struct Recorder;
+struct Replay;
+
+// What a program asks of the game besides playing it.
+struct GameSetup {
+    const char* program = "tennis";   // the name its messages begin with
+    const char* record_path = nullptr;  // record the match there (null: not at all)
+    bool record_sync = false;         // push the recording to the disk every second
+    Replay* replay = nullptr;         // play this opened recording instead of the devices
+    bool replay_paced = false;        // at its recorded pace, with the playback keys
+    FILE* trace = nullptr;
+    bool trace_events = false;
+};
 
 struct Game {
     MatchState match;
@@ -16,7 +32,7 @@ struct Game {
     uint16_t* framebuffer;        // 320 x 240, row stride 320
     int gpio_fd;
     int fb_fd;
-    uint32_t seed;                // the match's seed, from the calendar (or the runner)
+    uint32_t seed;                // the match's seed, from the calendar (or a recording)
     uint32_t last_tick;           // the clock at the previous frame
 
     // The pad: the word as it stood at the last change, each bit's state, and
@@ -27,6 +43,17 @@ struct Game {
     int32_t quit_requested;
     uint8_t cpu_toggle_request[2];
 
+    int64_t frame;                // frames played
+    uint32_t poll_ms;             // the clock when this frame's poll came ...
+    uint32_t poll_word;           // ... and the word it read first
     FrameInput input;             // what the last frame's rules read
     FrameEvents events;           // and what happened in it
+
+    GameSetup setup;
+    Recorder* recorder;           // null when nothing is recorded
+    bool stopping;                // end the run after what is under way (a signal, a replay's end)
+    int exit_status;              // what the program ends with
+    // A paced replay: when the last frame was shown, and whether it is paused.
+    uint32_t pace_last;
+    bool paused;
 };

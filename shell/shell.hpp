@@ -1,11 +1,13 @@
-// The game shell: start-up, the paced frame loop, button input, shutdown.
+// The game shell: start-up, the paced frame loop, button input, recording and
+// playback, shutdown.
 #pragma once
 #include <cstdint>
 
 #include "shell/game.hpp"
 
-// The whole program: start-up, the loop until quit, the hand-back.
-int game_main();
+// The whole program: start-up, the loop until quit, the hand-back. Returns
+// the exit status.
+int game_main(const GameSetup& setup = GameSetup{});
 
 // Start-up steps up to the first ball; false (with a message) when the game
 // cannot run.
@@ -20,3 +22,7 @@ bool run_one_frame(Game& game);
 // quit, and the help screen (which blocks until it is closed).
 void poll_buttons(Game& game);
 void help_screen(Game& game);
+
+// SIGINT and SIGTERM end the run cleanly, after the frame under way.
+void stop_on_signals();
+bool stop_signalled();

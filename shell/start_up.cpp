@@ -10,8 +10,10 @@
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "render/render.hpp"
+#include "shell/recording.hpp"
 #include "shell/shell.hpp"
 #include "shots/shots.hpp"
+#include "sim/rules_version.hpp"
 #include "sim/sim.hpp"
 
 namespace {
@@ -125,7 +127,9 @@ bool load_pictures(Game& g) {
 }  // namespace
 
 bool start_up(Game& g) {
-    g.seed = static_cast<uint32_t>(calendar_time());
+    const Replay* replay = g.setup.replay;
+    const time_t start_time = replay ? static_cast<time_t>(replay->header.start_time) : calendar_time();
+    g.seed = replay ? replay->header.seed : static_cast<uint32_t>(start_time);
 
     g.gpio_fd = buttons_open();
     g.fb_fd = screen_open();
@@ -161,9 +165,25 @@ bool start_up(Game& g) {
 
     setup_match(g.match, g.seed);
     // Taken after the slow loading so that the first frame neither waits nor
-    // takes a step inflated by it.
-    g.last_tick = ticks() - FRAME_MS;
+    // takes a step inflated by it. A replay starts where its match started.
+    const uint32_t start_tick = replay ? replay->header.start_tick : ticks();
+    g.last_tick = start_tick - FRAME_MS;
+    g.input.now = start_tick;
+    g.pace_last = ticks();
     // No masked word has every bit set, so the first poll always sees a change.
     g.prev_buttons = 0xFFFFFFFFu;
+
+    if (g.setup.record_path) {
+        static Recorder recorder;
+        const RecordingHeader header{RECORDING_FORMAT, RULES_VERSION, g.seed,
+                                     static_cast<uint64_t>(start_time), start_tick};
+        std::string error;
+        if (open_recording(recorder, g.setup.record_path, header, g.setup.record_sync, error)) {
+            g.recorder = &recorder;
+        } else {
+            // A match is worth playing even when it cannot be kept.
+            fprintf(stderr, "%s: %s; the match is not recorded\n", g.setup.program, error.c_str());
+        }
+    }
     return true;
 }

@@ -26,3 +26,9 @@ struct MatchState {
 
 static_assert(std::has_unique_object_representations_v<MatchState>,
               "a match's bytes must be its value: no padding");
+// The same bytes on every machine the game runs on (all little-endian, with
+// these fixed-width fields), so a hash of them is a check between machines.
+static_assert(sizeof(MatchState) == 364, "a changed match layout changes every recorded hash");
+
+// FNV-1a, 64 bits, of the match's bytes.
+uint64_t match_hash(const MatchState& match);

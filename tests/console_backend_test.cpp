@@ -47,7 +47,7 @@ TEST(ConsoleBackend, RunsOnTheDevicesAndHandsBackToTheLauncher) {
         "cp $T/gp2xmenu /usr/gp2x/gp2xmenu\n"
         "chmod +x /usr/gp2x/gp2xmenu\n"
         "cd '" + warm_data_dir() + "'\n"
-        "exec '" CONSOLE_BIN "'\n";
+        "exec '" CONSOLE_BIN "' --record '" + t.file("console.replay") + "'\n";
     write_file(t.file("run.sh"), script);
     ProgramResult r = run_program({"/usr/bin/unshare", "--mount", "/bin/sh", t.file("run.sh")});
     ASSERT_EQ(r.exit_status, 0) << r.err;
@@ -57,6 +57,13 @@ TEST(ConsoleBackend, RunsOnTheDevicesAndHandsBackToTheLauncher) {
     std::string fb = read_file(t.file("fb0"));
     ASSERT_EQ(fb.size(), 153600u);
     EXPECT_NE(fb, std::string(153600, '\0')) << "the framebuffer was never written";
+
+    // The match was recorded, whole, and plays back to the quit it ended with.
+    HeadlessRun back = run_headless({"--replay", t.file("console.replay")});
+    EXPECT_EQ(back.result.exit_status, 0) << back.result.err;
+    EXPECT_EQ(back.result.err, "");
+    ASSERT_EQ(back.trace.size(), 4u + 1u);
+    EXPECT_EQ(back.trace.back()["quit_requested"].i(), 1);
 }
 
 }  // namespace

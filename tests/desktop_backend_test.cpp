@@ -20,15 +20,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Each run of the game keeps its last match in a folder of its own, never
+// in the user's: XDG_DATA_HOME points there.
+const std::string& scratch_data_home() {
+    static TempDir home;
+    return home.path;
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
-            const std::string& dir) {
+            const std::string& dir, const std::string& out = "/dev/null",
+            const std::string& data_home = scratch_data_home()) {
     pid_t pid = fork();
     if (pid == 0) {
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        setenv("XDG_DATA_HOME", data_home.c_str(), 1);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
         int devnull = open("/dev/null", O_RDWR);
+        int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(devnull, 0);
-        dup2(devnull, 1);
+        dup2(output < 0 ? devnull : output, 1);
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -117,9 +127,9 @@ struct VirtualScreen {
         }
         return attrs;
     }
-    void press_key(const char* key) {
+    void press_key(const char* key, const char* hold = "0.3") {
         ProgramResult r = run_program({"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool",
-                                       "keydown", key, "sleep", "0.3", "keyup", key});
+                                       "keydown", key, "sleep", hold, "keyup", key});
         EXPECT_EQ(r.exit_status, 0) << r.err;
     }
     void close_window(Window w) {
@@ -183,6 +193,75 @@ TEST_F(DesktopBackend, DataFolderGivenOnTheCommandLine) {
     screen.press_key("Escape");
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path));
+}
+
+// A match played with keys in the window, recorded, then played back headless
+// from the recording alone: the same trace, byte for byte, and the same score.
+TEST_F(DesktopBackend, AWindowMatchReplaysBitForBitHeadless) {
+    TempDir t;
+    pid_t game = spawn({DESKTOP_BIN, "--data", warm_data_dir(), "--record", t.file("match.replay"),
+                        "--trace", t.file("live.jsonl")},
+                       screen.display, t.path, t.file("live.out"));
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    screen.wait_for_size(w, 640, 480);
+    std::this_thread::sleep_for(300ms);
+    screen.press_key("Down", "0.8");        // player 2 crawls toward the lower left
+    screen.press_key("Control_R", "0.2");   // and jumps
+    screen.press_key("1", "0.1");           // player 1 to a human
+    screen.press_key("w", "0.6");           // who crawls toward the upper right
+    screen.press_key("Up", "0.5");
+    screen.press_key("F1", "0.1");          // the help screen, open ...
+    std::this_thread::sleep_for(400ms);
+    screen.press_key("F1", "0.1");          // ... and closed again
+    std::this_thread::sleep_for(1500ms);
+    screen.press_key("Escape");
+    ASSERT_EQ(wait_for_exit(game, 10s), 0);
+
+    const ProgramResult back = run_program({HEADLESS_BIN, "--data", warm_data_dir(), "--replay",
+                                            t.file("match.replay"), "--trace", t.file("replay.jsonl")});
+    EXPECT_EQ(back.exit_status, 0) << back.err;
+    EXPECT_EQ(back.err, "");
+    const std::string live = read_file(t.file("live.jsonl"));
+    EXPECT_GT(live.size(), 1000u);
+    EXPECT_TRUE(live == read_file(t.file("replay.jsonl"))) << "the replay's trace differs";
+    EXPECT_EQ(back.out, read_file(t.file("live.out")));
+    // The keys reached the match: a hand-over, the help screen and the quit.
+    const std::vector<Json> trace = read_trace(t.file("live.jsonl"));
+    bool handed = false, help = false;
+    for (const Json& f : trace) {
+        handed |= f["players"][0]["cpu_controlled"].i() == 0;
+        help |= ((f["button_state"].i() >> 9) & 1) != 0;
+    }
+    EXPECT_TRUE(handed);
+    EXPECT_TRUE(help);
+    EXPECT_EQ(trace.back()["quit_requested"].i(), 1);
+}
+
+// Without --record the last match is kept in the user's data folder, whole
+// (with its end mark) however the game was ended.
+TEST_F(DesktopBackend, TheLastMatchIsKeptHoweverTheGameEnds) {
+    enum class End { quit_key, close_window, sigterm, sigint };
+    for (End how : {End::quit_key, End::close_window, End::sigterm, End::sigint}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        TempDir home;
+        pid_t game = spawn({DESKTOP_BIN, "--data", warm_data_dir()}, screen.display, home.path,
+                           "/dev/null", home.path);
+        Window w = screen.wait_for_window("Inchworm Tennis");
+        ASSERT_NE(w, 0u) << "no window appeared";
+        screen.wait_for_size(w, 640, 480);
+        std::this_thread::sleep_for(500ms);
+        if (how == End::quit_key) screen.press_key("Escape");
+        if (how == End::close_window) screen.close_window(w);
+        if (how == End::sigterm) kill(game, SIGTERM);
+        if (how == End::sigint) kill(game, SIGINT);
+        EXPECT_EQ(wait_for_exit(game, 10s), 0);
+        const std::string kept = home.file("inchworm-tennis/last-match.replay");
+        ASSERT_TRUE(std::filesystem::exists(kept));
+        const ProgramResult back = run_program({HEADLESS_BIN, "--data", warm_data_dir(), "--replay", kept});
+        EXPECT_EQ(back.exit_status, 0) << back.err;
+        EXPECT_EQ(back.err, "") << "a whole recording ends without a word";
+    }
 }
 
 }  // namespace

@@ -12,42 +12,12 @@
 #include <sstream>
 
 #include "images/images.hpp"
+#include "shots/shots.hpp"
+#include "sim/rules_version.hpp"
 #include "support/headless_run.hpp"
+#include "support/scenarios.hpp"
 
 namespace {
-
-struct Scenario {
-    std::string name;
-    std::vector<std::string> args;
-    std::string script;  // empty: none
-};
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t\r");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-std::vector<Scenario> load_scenarios() {
-    std::vector<Scenario> list;
-    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/scenarios/scenarios.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (trim(line).empty() || trim(line)[0] == '#') continue;
-        std::stringstream fields(line);
-        std::string name, args, script;
-        std::getline(fields, name, '|');
-        std::getline(fields, args, '|');
-        std::getline(fields, script, '|');
-        Scenario s;
-        s.name = trim(name);
-        std::stringstream words(args);
-        for (std::string w; words >> w;) s.args.push_back(w);
-        script = trim(script);
-        if (script != "-") s.script = read_file(std::string(TEST_SOURCE_DIR) + "/scenarios/" + script);
-        list.push_back(s);
-    }
-    return list;
-}
 
 std::string hex(uint32_t v) {
     char buf[16];
@@ -147,6 +117,36 @@ TEST(Golden, ComputerAgainstComputerScoresAtBothEnds) {
     }
     EXPECT_GT(won[0], 0);
     EXPECT_GT(won[1], 0);
+}
+
+// Whenever the recorded matches or the ballistics table's parameters change,
+// the rules version must change with them: recordings and network peers of
+// the old rules would otherwise be taken for the new. The recorded replays and
+// the parameters are summed up in one fingerprint, kept beside the version
+// they belong to.
+TEST(Golden, TheRulesVersionChangesWithTheRules) {
+    const std::string dir = std::string(TEST_SOURCE_DIR) + "/expected/";
+    std::string facts(reinterpret_cast<const char*>(table_params), sizeof table_params);
+    for (const Scenario& s : load_scenarios()) facts += s.name + " " + read_file(dir + s.name + ".trace_hash");
+    const std::string fingerprint = hex(fnv(facts));
+    const std::string path = dir + "rules_version";
+    const std::string now = "rules version " + std::to_string(RULES_VERSION) + ", fingerprint " + fingerprint + "\n";
+    unsigned version = 0;
+    char recorded[16] = {};
+    const std::string kept = read_file(path);
+    ASSERT_EQ(sscanf(kept.c_str(), "rules version %u, fingerprint %8s", &version, recorded), 2) << path;
+    if (version == RULES_VERSION && recorded != fingerprint) {
+        FAIL() << "the recorded matches or the table's parameters changed, but the rules version is still "
+               << RULES_VERSION << ": raise RULES_VERSION in sim/rules_version.hpp, then run "
+               << "scripts/regenerate-golden";
+    }
+    if (getenv("TENNIS_REGENERATE_GOLDEN") != nullptr) {
+        write_file(path, now);
+        printf("wrote %s\n", path.c_str());
+        return;
+    }
+    EXPECT_EQ(version, RULES_VERSION) << "tests/expected was recorded with rules version " << version
+                                      << ": run scripts/regenerate-golden";
 }
 
 }  // namespace

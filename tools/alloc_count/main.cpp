@@ -1,6 +1,7 @@
 // tennis-alloc-count: plays the game headless, computer against computer with
-// the help screen and both hand-overs thrown in, and counts the heap
-// allocations made from the end of start-up to the end of the last frame.
+// the help screen and both hand-overs thrown in, recording the match, and
+// counts the heap allocations made from the end of start-up to the end of the
+// last frame.
 // The game allocates everything it needs while starting; the count must be 0.
 //
 //   tennis-alloc-count --data DIR [--frames N] [--seed N]
@@ -18,6 +19,7 @@
 #include "tools/headless/runner.hpp"
 #include "shell/run_hooks.hpp"
 #include "shell/program_info.hpp"
+#include "shell/recording.hpp"
 #include "shell/shell.hpp"
 #include "tools/alloc_count/counting_heap.hpp"
 
@@ -113,15 +115,29 @@ int main(int argc, char** argv) {
     runner.jitter_ms = 9;
     runner.watch_frame = watch;
 
-    // What game_main does, with the count running from the end of start-up.
+    // What game_main does, with the count running from the end of start-up,
+    // the match recorded as the window and the console record theirs.
+    char recording[] = "/tmp/tennis-alloc-count-XXXXXX";
+    const int recording_fd = mkstemp(recording);
+    if (recording_fd < 0) {
+        perror("tennis-alloc-count: a file for the recording");
+        return 2;
+    }
+    close(recording_fd);
     static Game game;
-    if (!start_up(game) || startup_finished(game)) {
+    game.setup.program = "tennis-alloc-count";
+    game.setup.record_path = recording;
+    game.setup.record_sync = true;
+    if (!start_up(game) || !game.recorder || startup_finished(game)) {
+        unlink(recording);
         fprintf(stderr, "tennis-alloc-count: the game did not start\n");
         return 2;
     }
     heap_counting(true);
     run_frame_loop(game);
     heap_counting(false);
+    close_recording(*game.recorder);
+    unlink(recording);
 
     const HeapCount c = heap_count();
     fflush(stdout);

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
+#include "shell/recording.hpp"
 #include "tools/headless/command_line.hpp"
 
 bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
@@ -20,12 +23,12 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
             return true;
         }
         if (name == "--trace-events") {
-            o.run.trace_events = true;
+            o.game.trace_events = true;
             continue;
         }
-        static const char* const known[] = {"--seed",  "--frames",      "--frame-ms",
-                                            "--jitter", "--every",      "--input",
-                                            "--trace",  "--dump-frames", "--data"};
+        static const char* const known[] = {"--seed",   "--frames", "--frame-ms",    "--jitter",
+                                            "--every",  "--input",  "--trace",       "--dump-frames",
+                                            "--data",   "--record", "--replay"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
             error = name.rfind("--", 0) == 0 ? "unknown option \"" + shown(name) + "\""
                                             : "unexpected argument \"" + shown(name) + "\"";
@@ -61,18 +64,29 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
         } else if (name == "--every") {
             if (!number(1)) return false;
             o.run.every = n;
-        } else if (name == "--input" || name == "--trace" || name == "--dump-frames" ||
-                   name == "--data") {
+        } else {
             if (value.empty()) {
                 error = name + " needs a path";
                 return false;
             }
-            (name == "--input"   ? o.input_path
-             : name == "--trace" ? o.trace_path
-             : name == "--data"  ? o.data_dir
-                                 : o.dump_dir) = value;
-        } else {
-            error = "unknown option \"" + shown(name) + "\"";
+            (name == "--input"    ? o.input_path
+             : name == "--trace"  ? o.trace_path
+             : name == "--data"   ? o.data_dir
+             : name == "--record" ? o.record_path
+             : name == "--replay" ? o.replay_path
+                                  : o.dump_dir) = value;
+        }
+    }
+    if (!o.replay_path.empty()) {
+        // A replay plays what was recorded: its seed, its buttons, its clock.
+        const char* clash = !o.input_path.empty()   ? "--input"
+                            : o.machine.seeded      ? "--seed"
+                            : o.run.frame_ms != 0   ? "--frame-ms"
+                            : o.run.jitter_ms != 0  ? "--jitter"
+                            : !o.record_path.empty() ? "--record"
+                                                    : nullptr;
+        if (clash) {
+            error = std::string(clash) + " has no place beside --replay, which plays what was recorded";
             return false;
         }
     }
@@ -111,9 +125,22 @@ bool open_runner_files(RunnerOptions& o, std::string& error) {
         }
         o.run.dump_dir = resolved;
     }
+    if (!o.replay_path.empty()) {
+        static Replay replay;
+        if (!open_replay(replay, o.replay_path.c_str(), error)) return false;
+        o.game.replay = &replay;
+    }
+    if (!o.record_path.empty()) {
+        // Named from where the runner started, kept after the change to --data.
+        static std::string record;
+        char here[PATH_MAX];
+        record = o.record_path[0] == '/' || !getcwd(here, sizeof here) ? o.record_path
+                                                                        : std::string(here) + "/" + o.record_path;
+        o.game.record_path = record.c_str();
+    }
     if (!o.trace_path.empty()) {
-        o.run.trace = fopen(o.trace_path.c_str(), "w");
-        if (!o.run.trace) {
+        o.game.trace = fopen(o.trace_path.c_str(), "w");
+        if (!o.game.trace) {
             error = shown(o.trace_path) + ": " + strerror(errno);
             return false;
         }

@@ -5,11 +5,14 @@
 
 #include "platform/headless.hpp"
 #include "shell/program_info.hpp"
+#include "shell/game.hpp"
 #include "tools/headless/runner.hpp"
 
 struct RunnerOptions {
     HeadlessMachine machine;
     RunnerSettings run;
+    GameSetup game;               // the trace, the recording to make or to play
+    std::string record_path, replay_path;
     std::string input_path, trace_path, dump_dir, data_dir;
     std::string asked;            // "--help" or "--version": answer that and stop
 };

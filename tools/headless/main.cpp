@@ -28,11 +28,16 @@ const char USAGE[] =
     "  --dump-frames DIR write the screen as DIR/frame_NNNNNN.png\n"
     "  --every N         dump only frames N, 2N, 3N, ...\n"
     "  --data DIR        change to DIR before start-up\n"
+    "  --record FILE     record the run as a replayable match\n"
+    "  --replay FILE     play a recorded match instead of a script, with no clock\n"
+    "                    (takes --trace, --dump-frames, --every and --frames)\n"
     "  --help            this text\n"
     "  --version         the game's version\n"
     "\n"
-    "Exit status: 0 after a normal end, 2 for a bad command line or script, 3 when\n"
-    "a help screen waits for a button change the script never gives.\n";
+    "Exit status: 0 after a normal end (also a recording cut short: it plays to its\n"
+    "last whole frame), 2 for a bad command line, script or recording, 3 when a\n"
+    "help screen waits for a button change the script never gives, 4 when a\n"
+    "recording is damaged or its match no longer follows it.\n";
 
 }  // namespace
 
@@ -55,7 +60,11 @@ int main(int argc, char** argv) {
     }
     headless = options.machine;
     runner = options.run;
-    int status = game_main();
-    if (runner.trace) fclose(runner.trace);
+    options.game.program = "tennis-headless";
+    const int status = game_main(options.game);
+    if (options.game.trace && fclose(options.game.trace) != 0) {
+        fprintf(stderr, "tennis-headless: %s: %s\n", shown(options.trace_path).c_str(), strerror(errno));
+        return status ? status : 1;
+    }
     return status;
 }

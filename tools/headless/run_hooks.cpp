@@ -1,19 +1,14 @@
-// The runner's run hooks: after start-up and after every frame, the trace
-// line, the watcher, the frame dump, and the frame's cost on the virtual
-// clock.
+// The runner's run hooks: after every frame the watcher, the frame dump, and
+// the frame's cost on the virtual clock; the frame count ends the run.
 #include "shell/run_hooks.hpp"
 
-#include "platform/clock.hpp"
 #include "platform/headless.hpp"
 #include "tools/headless/frame_dump.hpp"
 #include "tools/headless/runner.hpp"
-#include "tools/headless/trace.hpp"
 
 RunnerSettings runner;
 
 namespace {
-
-int64_t frame = 0;
 
 // The runner's own generator for frame-time jitter; the match's random
 // numbers are never touched.
@@ -29,24 +24,16 @@ uint32_t next_jitter(uint32_t max_ms) {
 
 }  // namespace
 
-bool startup_finished(const Game& game) {
-    frame = 0;
+bool startup_finished(const Game&) {
     jitter_state = headless.seed;
-    if (runner.trace) write_trace_line(runner.trace, FrameFacts{0, 0, ticks(), 0, 0}, game, false);
-    headless_next_frame();
     return runner.frames == 0;
 }
 
 bool frame_finished(const Game& game) {
-    ++frame;
-    const HeadlessPoll poll = headless_first_poll();
-    const FrameFacts facts{frame, poll.poll_ms, game.input.now, game.input.step, poll.buttons};
-    if (runner.trace) write_trace_line(runner.trace, facts, game, runner.trace_events);
-    if (runner.watch_frame) runner.watch_frame(game, frame);
-    if (!runner.dump_dir.empty() && frame % runner.every == 0)
-        dump_frame(runner.dump_dir, frame, headless_framebuffer());
+    if (runner.watch_frame) runner.watch_frame(game, game.frame);
+    if (!runner.dump_dir.empty() && game.frame % runner.every == 0)
+        dump_frame(runner.dump_dir, game.frame, headless_framebuffer());
     headless_charge(runner.frame_ms);
     if (runner.jitter_ms) headless_charge(next_jitter(runner.jitter_ms));
-    headless_next_frame();
-    return runner.frames >= 0 && frame >= runner.frames;
+    return runner.frames >= 0 && game.frame >= runner.frames;
 }

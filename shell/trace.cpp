@@ -1,4 +1,4 @@
-#include "tools/headless/trace.hpp"
+#include "shell/trace.hpp"
 
 #include <cinttypes>
 
@@ -56,7 +56,7 @@ void write_events(FILE* out, const FrameEvents& e) {
 
 }  // namespace
 
-void write_trace_line(FILE* out, const FrameFacts& info, const Game& g, bool events) {
+void write_trace_line(FILE* out, const Game& g, bool events) {
     uint32_t bits = 0;
     for (int b = 0; b < PAD_BITS; ++b) bits |= static_cast<uint32_t>(g.button_state[b] & 1u) << b;
     const MatchState& s = g.match;
@@ -66,7 +66,7 @@ void write_trace_line(FILE* out, const FrameFacts& info, const Game& g, bool eve
             ",\"step\":%" PRId32 ",\"buttons\":%" PRIu32 ",\"prev_buttons\":%" PRIu32
             ",\"quit_requested\":%" PRId32 ",\"button_state\":%" PRIu32
             ",\"cpu_toggle_request\":[%u,%u]",
-            info.frame, info.poll_ms, info.now, info.step, info.buttons, g.prev_buttons,
+            g.frame, g.poll_ms, g.input.now, g.input.step, g.poll_word, g.prev_buttons,
             g.quit_requested, bits, g.cpu_toggle_request[0], g.cpu_toggle_request[1]);
     fprintf(out,
             ",\"ball\":{\"x\":%" PRId32 ",\"z\":%" PRId32 ",\"y\":%" PRId32 ",\"vx\":%" PRId32
