@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,34 +120,44 @@ TEST(Golden, ComputerAgainstComputerScoresAtBothEnds) {
     EXPECT_GT(won[1], 0);
 }
 
-// Whenever the recorded matches or the ballistics table's parameters change,
-// the rules version must change with them: recordings and network peers of
-// the old rules would otherwise be taken for the new. The recorded replays and
-// the parameters are summed up in one fingerprint, kept beside the version
-// they belong to.
+// Whenever a recorded match or the ballistics table's parameters change, the
+// rules version must change with them: recordings and network peers of the
+// old rules would otherwise be taken for the new. The version is kept with
+// the trace hash of every recorded scenario and a hash of the parameters; a
+// scenario added later joins the list without a new version.
 TEST(Golden, TheRulesVersionChangesWithTheRules) {
     const std::string dir = std::string(TEST_SOURCE_DIR) + "/expected/";
-    std::string facts(reinterpret_cast<const char*>(table_params), sizeof table_params);
-    for (const Scenario& s : load_scenarios()) facts += s.name + " " + read_file(dir + s.name + ".trace_hash");
-    const std::string fingerprint = hex(fnv(facts));
     const std::string path = dir + "rules_version";
-    const std::string now = "rules version " + std::to_string(RULES_VERSION) + ", fingerprint " + fingerprint + "\n";
-    unsigned version = 0;
-    char recorded[16] = {};
-    const std::string kept = read_file(path);
-    ASSERT_EQ(sscanf(kept.c_str(), "rules version %u, fingerprint %8s", &version, recorded), 2) << path;
-    if (version == RULES_VERSION && recorded != fingerprint) {
-        FAIL() << "the recorded matches or the table's parameters changed, but the rules version is still "
-               << RULES_VERSION << ": raise RULES_VERSION in sim/rules_version.hpp, then run "
-               << "scripts/regenerate-golden";
+    std::map<std::string, std::string> now;
+    now["table_params"] = hex(fnv(std::string(reinterpret_cast<const char*>(table_params), sizeof table_params)));
+    for (const Scenario& s : load_scenarios()) {
+        const std::string hash = read_file(dir + s.name + ".trace_hash");
+        now[s.name] = hash.substr(0, hash.find('\n'));
     }
+    std::stringstream kept(read_file(path));
+    unsigned version = 0;
+    std::string line;
+    std::getline(kept, line);
+    ASSERT_EQ(sscanf(line.c_str(), "rules version %u", &version), 1) << path;
+    std::vector<std::string> changed;
+    for (std::string name, hash; kept >> name >> hash;)
+        if (now.count(name) && now[name] != hash) changed.push_back(name);
+    if (version == RULES_VERSION && !changed.empty()) {
+        FAIL() << changed.front() << " (and " << changed.size() - 1 << " more) changed, but the rules "
+               << "version is still " << RULES_VERSION << ": raise RULES_VERSION in "
+               << "sim/rules_version.hpp, then run scripts/regenerate-golden";
+    }
+    std::string written = "rules version " + std::to_string(RULES_VERSION) + "\n";
+    for (const auto& [name, hash] : now) written += name + " " + hash + "\n";
     if (getenv("TENNIS_REGENERATE_GOLDEN") != nullptr) {
-        write_file(path, now);
+        write_file(path, written);
         printf("wrote %s\n", path.c_str());
         return;
     }
     EXPECT_EQ(version, RULES_VERSION) << "tests/expected was recorded with rules version " << version
                                       << ": run scripts/regenerate-golden";
+    EXPECT_EQ(read_file(path), written) << "a scenario is missing from " << path
+                                        << ": run scripts/regenerate-golden";
 }
 
 }  // namespace
