@@ -13,19 +13,12 @@
 
 namespace {
 
-// What each button does in the game.
-constexpr PadBit P1_PLUS[] = {PAD_LEFT, PAD_DOWN_LEFT, PAD_DOWN};     // toward the lower left
-constexpr PadBit P1_MINUS[] = {PAD_UP, PAD_RIGHT, PAD_UP_RIGHT};      // toward the upper right
-constexpr PadBit P1_JUMP = PAD_L, P2_JUMP = PAD_R;
-constexpr PadBit P2_PLUS = PAD_X, P2_MINUS = PAD_B;
-constexpr PadBit P1_TO_COMPUTER = PAD_A, P2_TO_COMPUTER = PAD_Y;
-constexpr PadBit QUIT = PAD_START, HELP = PAD_SELECT;
 constexpr uint32_t HELP_POLL_MS = 15;
 
 // One word from the pad, or from the recording being played; every word read
 // goes into the recording being made.
 uint32_t read_masked(Game& g) {
-    uint32_t word = g.prev_buttons;
+    uint32_t word = g.pad.prev_buttons;
     if (Replay* replay = g.setup.replay) {
         if (!replay_next_word(*replay, word)) {
             fprintf(stderr, "%s: %s: frame %lld: the match read more button words than the frame recorded\n",
@@ -55,62 +48,25 @@ void help_pause(Game& g) {
     delay(HELP_POLL_MS);
 }
 
-void store_changed_bits(Game& g, uint32_t word) {
-    const uint32_t changed = word ^ g.prev_buttons;
-    for (int b = 0; b < PAD_BITS; ++b)
-        if (changed & (1u << b)) g.button_state[b] = static_cast<uint8_t>((word >> b) & 1u);
-}
-
-uint8_t any(const Game& g, const PadBit (&bits)[3]) {
-    return (g.button_state[bits[0]] | g.button_state[bits[1]] | g.button_state[bits[2]]) ? 1 : 0;
-}
-
-// Polls inside the help screen touch only the bit states and the last word.
-void poll_while_blocked(Game& g) {
-    const uint32_t word = read_masked(g);
-    if (word != g.prev_buttons) {
-        store_changed_bits(g, word);
-        g.prev_buttons = word;
-    }
-}
-
 }  // namespace
 
 void poll_buttons(Game& g) {
-    FrameInput& in = g.input;
-    in.controls_changed = 0;
     g.poll_ms = g.setup.replay ? g.last_tick + g.setup.replay->poll_offset : ticks();
     if (g.recorder) record_poll(*g.recorder, g.poll_ms - g.last_tick);
-    const uint32_t word = read_masked(g);
-    g.poll_word = word;
-    if (word == g.prev_buttons) {
-        g.quit_requested = 0;
-        return;
-    }
-    store_changed_bits(g, word);
-    if (g.button_state[P1_TO_COMPUTER]) g.cpu_toggle_request[0] = 1;
-    if (g.button_state[P2_TO_COMPUTER]) g.cpu_toggle_request[1] = 1;
-    g.quit_requested = g.button_state[QUIT] ? 1 : 0;
-    g.prev_buttons = word;
-
-    in.controls_changed = 1;
-    in.controls[0] = PlayerControls{any(g, P1_PLUS), any(g, P1_MINUS), g.button_state[P1_JUMP]};
-    in.controls[1] = PlayerControls{g.button_state[P2_PLUS], g.button_state[P2_MINUS],
-                                    g.button_state[P2_JUMP]};
-
-    if (g.button_state[HELP]) help_screen(g);
+    g.poll_word = read_masked(g);
+    if (take_poll_word(g.pad, g.poll_word, g.input)) help_screen(g);
 }
 
 // Stays up until the help button has been released and pressed again.
 void help_screen(Game& g) {
     show_fullscreen(g.pictures.help_image, g.framebuffer);
     screen_shown(Shown::help);
-    while (g.button_state[HELP] == 1 && help_goes_on(g)) {
-        poll_while_blocked(g);
+    while (help_button_down(g.pad) && help_goes_on(g)) {
+        take_help_word(g.pad, read_masked(g));
         help_pause(g);
     }
-    while (g.button_state[HELP] == 0 && help_goes_on(g)) {
-        poll_while_blocked(g);
+    while (!help_button_down(g.pad) && help_goes_on(g)) {
+        take_help_word(g.pad, read_masked(g));
         help_pause(g);
     }
 }

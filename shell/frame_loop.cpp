@@ -101,10 +101,7 @@ bool run_one_frame(Game& g) {
     const uint32_t elapsed = in.now - g.last_tick;
     in.step = step_for(elapsed);
     g.last_tick = in.now;
-    // A hand-over is asked for in the poll and carried out by this frame's rules.
-    in.cpu_toggle[0] = g.cpu_toggle_request[0];
-    in.cpu_toggle[1] = g.cpu_toggle_request[1];
-    g.cpu_toggle_request[0] = g.cpu_toggle_request[1] = 0;
+    hand_over_requests(g.pad, in);
 
     g.events = play_frame(g.match, in);
     ++g.frame;
@@ -127,7 +124,7 @@ bool run_one_frame(Game& g) {
     }
     if (g.setup.trace) write_trace_line(g.setup.trace, g, g.setup.trace_events);
     const bool hook_stop = frame_finished(g);
-    return !g.quit_requested && !hook_stop && !g.stopping;
+    return !g.pad.quit_requested && !hook_stop && !g.stopping;
 }
 
 void run_frame_loop(Game& g) {

@@ -8,6 +8,7 @@
 
 #include "platform/pad.hpp"
 #include "render/pictures.hpp"
+#include "shell/pad_state.hpp"
 #include "sim/frame.hpp"
 #include "sim/match_state.hpp"
 
@@ -35,13 +36,8 @@ struct Game {
     uint32_t seed;                // the match's seed, from the calendar (or a recording)
     uint32_t last_tick;           // the clock at the previous frame
 
-    // The pad: the word as it stood at the last change, each bit's state, and
-    // what the poll asked of the frame.
-    uint32_t read_buffer;         // a failed read leaves the last word here
-    uint32_t prev_buttons;
-    uint8_t button_state[PAD_BITS];
-    int32_t quit_requested;
-    uint8_t cpu_toggle_request[2];
+    uint32_t read_buffer;         // a failed read of the pad leaves the last word here
+    PadState pad;
 
     int64_t frame;                // frames played
     uint32_t poll_ms;             // the clock when this frame's poll came ...

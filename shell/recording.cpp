@@ -147,7 +147,8 @@ ReplayStatus scan_frame(Replay& r) {
     g = get_varint(r, p, delta);
     if (g == Got::cut) return ReplayStatus::truncated;
     if (g == Got::bad) return corrupt(r, delta_at, "a number longer than 32 bits");
-    if (delta < FRAME_MS) return corrupt(r, delta_at, "a frame less than " + std::to_string(FRAME_MS) + " ms after the one before");
+    if (delta < FRAME_MS)
+        return corrupt(r, delta_at, std::string("a frame less than ") + std::to_string(FRAME_MS) + " ms after the one before");
     if (reads > RECORDING_MAX_READS) return corrupt(r, r.record_at, "more button words than a frame can read");
     r.poll_offset = offset;
     r.delta = delta;

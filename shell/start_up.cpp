@@ -170,8 +170,7 @@ bool start_up(Game& g) {
     g.last_tick = start_tick - FRAME_MS;
     g.input.now = start_tick;
     g.pace_last = ticks();
-    // No masked word has every bit set, so the first poll always sees a change.
-    g.prev_buttons = 0xFFFFFFFFu;
+    g.pad = fresh_pad();
 
     if (g.setup.record_path) {
         static Recorder recorder;

@@ -58,7 +58,7 @@ void write_events(FILE* out, const FrameEvents& e) {
 
 void write_trace_line(FILE* out, const Game& g, bool events) {
     uint32_t bits = 0;
-    for (int b = 0; b < PAD_BITS; ++b) bits |= static_cast<uint32_t>(g.button_state[b] & 1u) << b;
+    for (int b = 0; b < PAD_BITS; ++b) bits |= static_cast<uint32_t>(g.pad.button_state[b] & 1u) << b;
     const MatchState& s = g.match;
     const Ball& ball = s.ball;
     fprintf(out,
@@ -66,8 +66,8 @@ void write_trace_line(FILE* out, const Game& g, bool events) {
             ",\"step\":%" PRId32 ",\"buttons\":%" PRIu32 ",\"prev_buttons\":%" PRIu32
             ",\"quit_requested\":%" PRId32 ",\"button_state\":%" PRIu32
             ",\"cpu_toggle_request\":[%u,%u]",
-            g.frame, g.poll_ms, g.input.now, g.input.step, g.poll_word, g.prev_buttons,
-            g.quit_requested, bits, g.cpu_toggle_request[0], g.cpu_toggle_request[1]);
+            g.frame, g.poll_ms, g.input.now, g.input.step, g.poll_word, g.pad.prev_buttons,
+            g.pad.quit_requested, bits, g.pad.cpu_toggle_request[0], g.pad.cpu_toggle_request[1]);
     fprintf(out,
             ",\"ball\":{\"x\":%" PRId32 ",\"z\":%" PRId32 ",\"y\":%" PRId32 ",\"vx\":%" PRId32
             ",\"vz\":%" PRId32 ",\"vy\":%" PRId32 ",\"prev_x\":%" PRId32 ",\"prev_z\":%" PRId32

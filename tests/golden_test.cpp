@@ -147,7 +147,8 @@ TEST(Golden, TheRulesVersionChangesWithTheRules) {
                << "version is still " << RULES_VERSION << ": raise RULES_VERSION in "
                << "sim/rules_version.hpp, then run scripts/regenerate-golden";
     }
-    std::string written = "rules version " + std::to_string(RULES_VERSION) + "\n";
+    std::string written = "rules version ";
+    written += std::to_string(RULES_VERSION) + "\n";
     for (const auto& [name, hash] : now) written += name + " " + hash + "\n";
     if (getenv("TENNIS_REGENERATE_GOLDEN") != nullptr) {
         write_file(path, written);
