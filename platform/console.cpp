@@ -41,6 +41,7 @@ uint16_t* screen_map(int fd) {
 
 // The display scans the mapped memory itself.
 void screen_shown(Shown) {}
+void screen_title(const char*) {}
 
 void launcher_exec() {
     // The launcher replaces the process: whatever stdio still holds would be lost.

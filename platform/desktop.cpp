@@ -109,6 +109,8 @@ int screen_open() {
 
 uint16_t* screen_map(int) { return framebuffer_memory; }
 
+void screen_title(const char* title) { SDL_WM_SetCaption(title, "Inchworm Tennis"); }
+
 void screen_shown(Shown) {
     if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return;
     const SDL_PixelFormat* f = window->format;

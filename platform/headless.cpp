@@ -63,6 +63,8 @@ void buttons_read(int, uint32_t* word) {
 int screen_open() { return 0; }
 uint16_t* screen_map(int) { return framebuffer_memory; }
 
+void screen_title(const char*) {}
+
 void screen_shown(Shown what) {
     if (what == Shown::help) help_up = true;
     if (what == Shown::frame) help_up = false;

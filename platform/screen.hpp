@@ -8,6 +8,9 @@ constexpr int SCREEN_PIXELS = SCREEN_W * SCREEN_H;
 int screen_open();
 uint16_t* screen_map(int fd);
 
+// What the window's title says (machines without a title ignore it).
+void screen_title(const char* title);
+
 enum class Shown { splash, help, frame };
 // The framebuffer now holds a finished picture: a window shows it now.
 void screen_shown(Shown what);

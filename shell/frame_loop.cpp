@@ -90,14 +90,21 @@ bool run_one_frame(Game& g) {
     // A signal, or a replay that ran out, during the poll: the frame is not played.
     if (stop_signalled() || g.stopping) return false;
 
-    FrameInput& in = g.input;
+    uint32_t now;
     if (replay) {
-        in.now = g.last_tick + replay->delta;
+        now = g.last_tick + replay->delta;
         if (g.setup.replay_paced) pace_replay(g, replay->delta);
         if (g.stopping) return false;
     } else {
-        in.now = wait_for_frame(g);
+        now = wait_for_frame(g);
     }
+    return play_polled_frame(g, now, true);
+}
+
+bool play_polled_frame(Game& g, uint32_t now, bool show) {
+    FrameInput& in = g.input;
+    Replay* replay = g.setup.replay;
+    in.now = now;
     const uint32_t elapsed = in.now - g.last_tick;
     in.step = step_for(elapsed);
     g.last_tick = in.now;
@@ -111,8 +118,10 @@ bool run_one_frame(Game& g) {
         fputs(line, stdout);
     }
     draw_scene(g.match, g.pictures, g.screen16);
-    present_frame(g.screen16, g.framebuffer);
-    screen_shown(Shown::frame);
+    if (show) {
+        present_frame(g.screen16, g.framebuffer);
+        screen_shown(Shown::frame);
+    }
 
     if (g.recorder) record_frame(*g.recorder, elapsed, g.match);
     if (replay) {

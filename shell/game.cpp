@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "platform/launcher.hpp"
+#include "shell/net_match.hpp"
 #include "shell/recording.hpp"
 #include "shell/run_hooks.hpp"
 #include "shell/shell.hpp"
@@ -24,9 +25,13 @@ int game_main(const GameSetup& setup) {
     game.setup = setup;
     stop_on_signals();
     if (!start_up(game)) return 1;
-    if (game.recorder) atexit(close_recording_at_exit);
-    if (game.setup.trace) write_trace_line(game.setup.trace, game, game.setup.trace_events);
-    if (!startup_finished(game)) run_frame_loop(game);
+    atexit(close_recording_at_exit);
+    if (game.setup.net) {
+        game.exit_status = run_network_match(game, *game.setup.net);
+    } else {
+        if (game.setup.trace) write_trace_line(game.setup.trace, game, game.setup.trace_events);
+        if (!startup_finished(game)) run_frame_loop(game);
+    }
     if (game.recorder) close_recording(*game.recorder);
     fflush(nullptr);
     // The console's launcher replaces the process; a replay is not handed back.

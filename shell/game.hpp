@@ -12,6 +12,7 @@
 #include "sim/frame.hpp"
 #include "sim/match_state.hpp"
 
+struct NetSetup;
 struct Recorder;
 struct Replay;
 
@@ -24,6 +25,7 @@ struct GameSetup {
     bool replay_paced = false;        // at its recorded pace, with the playback keys
     FILE* trace = nullptr;
     bool trace_events = false;
+    const NetSetup* net = nullptr;    // a match against another machine
 };
 
 struct Game {

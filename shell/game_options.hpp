@@ -1,14 +1,17 @@
 // The command line of the game's own programs (the window and the console).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "shell/game.hpp"
+#include "shell/net_match.hpp"
 
 enum GameOptionSet : unsigned {
     OPTION_DATA = 1,              // --data DIR
     OPTION_RECORD = 2,            // --record FILE
     OPTION_REPLAY = 4,            // --replay FILE
     OPTION_TRACE = 8,             // --trace FILE
+    OPTION_NETWORK = 16,          // --host [PORT], --join HOST[:PORT], --input-delay F
 };
 
 struct GameOptions {
@@ -16,7 +19,20 @@ struct GameOptions {
     std::string record_path;     // empty: the program's usual place
     std::string replay_path;
     std::string trace_path;
+    bool hosting = false;
+    std::string join;            // HOST[:PORT]
+    uint16_t port = 0;           // of --host, or of --join's HOST:PORT
+    int input_delay = 0;
 };
+
+// Reads the network option at args[i], if it is one (moving i past its
+// values) into options: 1 when it was one, 0 when it is not, 2 (with a
+// message in error) when its value is wrong. Shared with the headless runner.
+int take_network_option(const std::vector<std::string>& args, size_t& i, GameOptions& options,
+                        std::string& error);
+// The network setup the options ask for (false, with no change, for none);
+// a match can not also be played back or recorded by name twice.
+bool network_setup(const GameOptions& options, NetSetup& net);
 
 // Parses argv, taking the options in `allowed`; -1 when the game should
 // start, otherwise the exit status to end with (0 after --help or --version,

@@ -15,6 +15,7 @@ namespace {
 
 const char USAGE[] =
     "usage: tennis [--data DIR] [--record FILE | --replay FILE] [--trace FILE]\n"
+    "              [--host [PORT] | --join HOST[:PORT]] [--input-delay F]\n"
     "Inchworm Tennis in a window: two players on one keyboard, or one of them\n"
     "against the computer. The README lists the keys; F1 shows them in the game.\n"
     "Every match is recorded: without --record, the last one is kept as\n"
@@ -26,6 +27,11 @@ const char USAGE[] =
     "  --replay FILE   play a recorded match at its pace: Space pauses and goes\n"
     "                  on, Right plays four times as fast while held, Esc ends\n"
     "  --trace FILE    JSON Lines: the state after start-up, then one line a frame\n"
+    "  --host [PORT]   play against another machine: wait for it to join on PORT\n"
+    "                  (default 24642); this machine plays player 1\n"
+    "  --join HOST[:PORT]  join a game hosted on HOST; this machine plays player 2\n"
+    "  --input-delay F hold back this machine's presses by F frames (0 to 4, default\n"
+    "                  0): fewer replays of frames on a slow link, a later response\n"
     "  --help          this text\n"
     "  --version       the game's version\n";
 
@@ -62,9 +68,12 @@ std::string last_match_path() {
 int main(int argc, char** argv) {
     GameOptions options;
     int status = parse_game_options(argc, argv, "tennis", USAGE,
-                                    OPTION_DATA | OPTION_RECORD | OPTION_REPLAY | OPTION_TRACE, options);
+                                    OPTION_DATA | OPTION_RECORD | OPTION_REPLAY | OPTION_TRACE | OPTION_NETWORK,
+                                    options);
     if (status >= 0) return status;
     GameSetup setup;
+    static NetSetup net;
+    if (network_setup(options, net)) setup.net = &net;
     const bool needs_default = options.record_path.empty() && options.replay_path.empty();
     status = prepare_game("tennis", options, needs_default ? last_match_path() : "", setup);
     if (status >= 0) return status;

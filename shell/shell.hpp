@@ -17,6 +17,10 @@ void run_frame_loop(Game& game);
 // One pass of the loop: poll, wait, the rules, the score line, drawing and
 // presentation. False when the loop should end.
 bool run_one_frame(Game& game);
+// The frame after its poll, with its clock reading: the rules, the score
+// line, drawing (and presenting, when show), the recording, the trace and the
+// run hooks. False when the loop should end.
+bool play_polled_frame(Game& game, uint32_t now, bool show);
 
 // The button poll of a frame: the input's controls and hand-over requests,
 // quit, and the help screen (which blocks until it is closed).

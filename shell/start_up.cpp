@@ -172,7 +172,8 @@ bool start_up(Game& g) {
     g.pace_last = ticks();
     g.pad = fresh_pad();
 
-    if (g.setup.record_path) {
+    // A network match is recorded once both machines agree on its seed.
+    if (g.setup.record_path && !g.setup.net) {
         static Recorder recorder;
         const RecordingHeader header{RECORDING_FORMAT, RULES_VERSION, g.seed,
                                      static_cast<uint64_t>(start_time), start_tick};

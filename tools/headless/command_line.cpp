@@ -26,9 +26,13 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
             o.game.trace_events = true;
             continue;
         }
-        static const char* const known[] = {"--seed",   "--frames", "--frame-ms",    "--jitter",
-                                            "--every",  "--input",  "--trace",       "--dump-frames",
-                                            "--data",   "--record", "--replay"};
+        const int network = take_network_option(args, i, o.network, error);
+        if (network == 2) return false;
+        if (network == 1) continue;
+        static const char* const known[] = {"--seed",     "--frames",   "--frame-ms",    "--jitter",
+                                            "--every",    "--input",    "--trace",       "--dump-frames",
+                                            "--data",     "--record",   "--replay",      "--net-wait",
+                                            "--spoil-at", "--claim-rules-version"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
             error = name.rfind("--", 0) == 0 ? "unknown option \"" + shown(name) + "\""
                                             : "unexpected argument \"" + shown(name) + "\"";
@@ -64,6 +68,15 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
         } else if (name == "--every") {
             if (!number(1)) return false;
             o.run.every = n;
+        } else if (name == "--net-wait") {
+            if (!number(1)) return false;
+            o.net.wait_ms = n;
+        } else if (name == "--spoil-at") {
+            if (!number(1)) return false;
+            o.net.spoil_at = n;
+        } else if (name == "--claim-rules-version") {
+            if (!number(1)) return false;
+            o.net.claimed_rules_version = n;
         } else {
             if (value.empty()) {
                 error = name + " needs a path";
@@ -76,6 +89,24 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
              : name == "--replay" ? o.replay_path
                                   : o.dump_dir) = value;
         }
+    }
+    NetSetup chosen = o.net;
+    if (network_setup(o.network, chosen)) {
+        // A network match runs on its own timeline, as fast as the link goes.
+        const char* clash = !o.replay_path.empty()  ? "--replay"
+                            : o.run.frame_ms != 0   ? "--frame-ms"
+                            : o.run.jitter_ms != 0  ? "--jitter"
+                            : o.network.hosting && !o.network.join.empty() ? "--join"
+                                                    : nullptr;
+        if (clash) {
+            error = std::string(clash) + " has no place in a network match";
+            return false;
+        }
+        chosen.paced = false;
+        chosen.show_predicted = false;
+        if (chosen.wait_ms == 0) chosen.wait_ms = 60000;
+        o.net = chosen;
+        o.game.net = &o.net;
     }
     if (!o.replay_path.empty()) {
         // A replay plays what was recorded: its seed, its buttons, its clock.

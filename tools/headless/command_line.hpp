@@ -6,6 +6,7 @@
 #include "platform/headless.hpp"
 #include "shell/program_info.hpp"
 #include "shell/game.hpp"
+#include "shell/game_options.hpp"
 #include "tools/headless/runner.hpp"
 
 struct RunnerOptions {
@@ -13,6 +14,8 @@ struct RunnerOptions {
     RunnerSettings run;
     GameSetup game;               // the trace, the recording to make or to play
     std::string record_path, replay_path;
+    GameOptions network;          // --host, --join, --input-delay
+    NetSetup net;
     std::string input_path, trace_path, dump_dir, data_dir;
     std::string asked;            // "--help" or "--version": answer that and stop
 };

@@ -31,13 +31,24 @@ const char USAGE[] =
     "  --record FILE     record the run as a replayable match\n"
     "  --replay FILE     play a recorded match instead of a script, with no clock\n"
     "                    (takes --trace, --dump-frames, --every and --frames)\n"
+    "  --host [PORT]     a network match: wait for a player on PORT (default 24642);\n"
+    "                    the script drives player 1, the match runs as fast as the\n"
+    "                    link goes, and only confirmed frames are traced\n"
+    "  --join HOST[:PORT]  a network match as player 2\n"
+    "  --input-delay F   frames between a press and the frame it acts in (0 to 4)\n"
+    "  --net-wait MS     how long to wait for the other machine at the start\n"
+    "                    (default 60000)\n"
+    "  --spoil-at N, --claim-rules-version N\n"
+    "                    for tests: spoil this machine's match at confirmed frame N,\n"
+    "                    or claim rules version N in the handshake\n"
     "  --help            this text\n"
     "  --version         the game's version\n"
     "\n"
     "Exit status: 0 after a normal end (also a recording cut short: it plays to its\n"
     "last whole frame), 2 for a bad command line, script or recording, 3 when a\n"
     "help screen waits for a button change the script never gives, 4 when a\n"
-    "recording is damaged or its match no longer follows it.\n";
+    "recording is damaged or its match no longer follows it, 5 when a network\n"
+    "match's two machines play different matches.\n";
 
 }  // namespace
 
