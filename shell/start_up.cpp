@@ -175,8 +175,11 @@ bool start_up(Game& g) {
     // A network match is recorded once both machines agree on its seed.
     if (g.setup.record_path && !g.setup.net) {
         static Recorder recorder;
-        const RecordingHeader header{RECORDING_FORMAT, RULES_VERSION, g.seed,
-                                     static_cast<uint64_t>(start_time), start_tick};
+        // A 32-bit time_t (the console's) holds the same seconds as unsigned.
+        const uint64_t seconds = sizeof(time_t) < sizeof(uint64_t)
+                                     ? static_cast<uint32_t>(start_time)
+                                     : static_cast<uint64_t>(start_time);
+        const RecordingHeader header{RECORDING_FORMAT, RULES_VERSION, g.seed, seconds, start_tick};
         std::string error;
         if (open_recording(recorder, g.setup.record_path, header, g.setup.record_sync, error)) {
             g.recorder = &recorder;
