@@ -45,12 +45,16 @@ void poll_while_blocked(Game& g) {
 }  // namespace
 
 void poll_buttons(Game& g) {
+    if (poll_frame_buttons(g)) help_screen(g);
+}
+
+bool poll_frame_buttons(Game& g) {
     FrameInput& in = g.input;
     in.controls_changed = 0;
     const uint32_t word = read_masked(g);
     if (word == g.prev_buttons) {
         g.quit_requested = 0;
-        return;
+        return false;
     }
     store_changed_bits(g, word);
     if (g.button_state[P1_TO_COMPUTER]) g.cpu_toggle_request[0] = 1;
@@ -62,20 +66,28 @@ void poll_buttons(Game& g) {
     in.controls[0] = PlayerControls{any(g, P1_PLUS), any(g, P1_MINUS), g.button_state[P1_JUMP]};
     in.controls[1] = PlayerControls{g.button_state[P2_PLUS], g.button_state[P2_MINUS],
                                     g.button_state[P2_JUMP]};
-
-    if (g.button_state[HELP]) help_screen(g);
+    return g.button_state[HELP] != 0;
 }
 
-// Stays up until the help button has been released and pressed again.
+// Stays up until the help button has been released and pressed again: a
+// pause between every two polls, and one after the last.
 void help_screen(Game& g) {
+    open_help_screen(g);
+    bool up = true;
+    do {
+        up = poll_help_screen(g);
+        delay(HELP_POLL_MS);
+    } while (up);
+}
+
+void open_help_screen(Game& g) {
     show_fullscreen(g.pictures.help_image, g.framebuffer);
     screen_shown(Shown::help);
-    while (g.button_state[HELP] == 1) {
-        poll_while_blocked(g);
-        delay(HELP_POLL_MS);
-    }
-    while (g.button_state[HELP] == 0) {
-        poll_while_blocked(g);
-        delay(HELP_POLL_MS);
-    }
+    g.help_released = 0;
+}
+
+bool poll_help_screen(Game& g) {
+    poll_while_blocked(g);
+    if (g.button_state[HELP] == 0) g.help_released = 1;
+    return !(g.help_released && g.button_state[HELP] == 1);
 }

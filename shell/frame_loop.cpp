@@ -27,6 +27,10 @@ uint32_t wait_for_frame(Game& g) {
 
 bool run_one_frame(Game& g) {
     poll_buttons(g);
+    return finish_frame(g);
+}
+
+bool finish_frame(Game& g) {
     FrameInput& in = g.input;
     in.now = wait_for_frame(g);
     in.step = step_for(in.now - g.last_tick);

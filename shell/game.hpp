@@ -26,6 +26,7 @@ struct Game {
     uint8_t button_state[PAD_BITS];
     int32_t quit_requested;
     uint8_t cpu_toggle_request[2];
+    uint8_t help_released;        // the help screen's button was let go since it came up
 
     FrameInput input;             // what the last frame's rules read
     FrameEvents events;           // and what happened in it
