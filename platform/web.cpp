@@ -158,10 +158,18 @@ int screen_open() {
         fprintf(stderr, "SDL canvas: %s\n", canvas ? "not a 32-bit surface" : SDL_GetError());
         return -1;
     }
+    // Every frame writes every pixel: the surface need not read the canvas
+    // back when it is locked, nor make its pixels opaque (each carries its alpha).
+    EM_ASM({
+        SDL.defaults.copyOnLock = false;
+        SDL.defaults.discardOnLock = true;
+        SDL.defaults.opaqueFrontBuffer = false;
+    });
     for (uint32_t p = 0; p < 65536; ++p)
         canvas_pixel[p] = SDL_MapRGB(canvas->format, static_cast<Uint8>(spread(p >> 11, 5)),
                                      static_cast<Uint8>(spread((p >> 5) & 63, 6)),
-                                     static_cast<Uint8>(spread(p & 31, 5)));
+                                     static_cast<Uint8>(spread(p & 31, 5))) |
+                         canvas->format->Amask;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // replay (a seed and a button script, handed over before main) runs on the
 // virtual clock instead and plays exactly the frames of a headless run.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,10 +131,19 @@ EMSCRIPTEN_KEEPALIVE int tennis_replay_line(uint32_t time_ms, uint32_t word) {
 EMSCRIPTEN_KEEPALIVE double tennis_frames() { return static_cast<double>(frames); }
 // A replay plays frames up to and including frame n, then waits; -1 lets it run.
 EMSCRIPTEN_KEEPALIVE void tennis_hold_at(double n) { hold_at = static_cast<int64_t>(n); }
+// Where a player's box stands across the court, the middle of its extent
+// (player 0 is player 1).
+EMSCRIPTEN_KEEPALIVE int32_t tennis_player_x(int32_t player) {
+    const Player& p = game.match.players[player & 1];
+    return static_cast<int32_t>((static_cast<int64_t>(p.x_min) + p.x_max) / 2);
+}
 
 }  // extern "C"
 
 int main() {
+    // Emscripten starts a program with every permission bit masked, so that
+    // the files it makes could not be read back; a process here starts with 022.
+    umask(022);
     if (chdir(GAME_DIR) != 0) {
         perror(GAME_DIR);
         return 1;
@@ -147,6 +157,7 @@ int main() {
     printf("Start-up took %.0f ms.\n", emscripten_get_now() - start);
     fflush(stdout);
     store_table();
+    EM_ASM({ if (Module.onStarted) Module.onStarted(); });
 
     // Nothing else waits for this function: the page's loop goes on after it.
     loop_start_ms = emscripten_get_now();
