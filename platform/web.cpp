@@ -110,12 +110,16 @@ uint32_t ticks() {
 }
 
 // The page's main loop never lets the game wait; should it ever, the wait
-// spins, since the page's thread cannot sleep.
+// spins, since the page's thread cannot sleep (unless ASYNCIFY unwinds it).
 void delay(uint32_t ms) {
     if (replaying) {
         virtual_ms += ms;
         return;
     }
+#ifdef TENNIS_WEB_ASYNCIFY
+    emscripten_sleep(ms);
+    return;
+#endif
     const double until = emscripten_get_now() + ms;
     while (emscripten_get_now() < until) {
     }

@@ -3,6 +3,11 @@
 // frame, or one poll of the help screen, so that the page never blocks. A
 // replay (a seed and a button script, handed over before main) runs on the
 // virtual clock instead and plays exactly the frames of a headless run.
+//
+// Built with TENNIS_WEB_ASYNCIFY (and emscripten's -sASYNCIFY), the page runs
+// the game's own blocking frame loop instead, each wait unwound to the
+// browser and resumed: the other way to run the game in a page, kept to
+// measure what it costs against this one (scripts/web --bench).
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +37,7 @@ int64_t frames = 0;
 int64_t hold_at = -1;              // a replay stops before this frame; -1: never
 uint32_t replay_speed = 1;         // virtual ms per real ms
 double loop_start_ms = 0;
+double work_ms = 0;                // time spent in the game's frames
 
 // The whole file, or empty when there is none.
 bool read_file(const char* path, std::vector<uint8_t>& bytes) {
@@ -74,7 +80,9 @@ void live_pass() {
             return;
         }
     }
+    const double start = emscripten_get_now();
     const bool go_on = finish_frame(game);
+    work_ms += emscripten_get_now() - start;
     ++frames;
     if (!go_on) end_of_play("The game has ended; reload the page to play again");
 }
@@ -84,7 +92,9 @@ void live_pass() {
 void replay_pass() {
     const double real_ms = (emscripten_get_now() - loop_start_ms) * replay_speed;
     for (int n = 0; n < 64 && frames != hold_at && web_replay_ms() <= real_ms; ++n) {
+        const double start = emscripten_get_now();
         const bool go_on = run_one_frame(game);
+        work_ms += emscripten_get_now() - start;
         ++frames;
         if (!go_on) {
             end_of_play("The replay has ended");
@@ -93,7 +103,7 @@ void replay_pass() {
     }
 }
 
-void main_loop_pass() {
+[[maybe_unused]] void main_loop_pass() {
     if (web_replaying()) replay_pass();
     else live_pass();
 }
@@ -129,6 +139,8 @@ EMSCRIPTEN_KEEPALIVE int tennis_replay_line(uint32_t time_ms, uint32_t word) {
     return web_replay_line(time_ms, word) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE double tennis_frames() { return static_cast<double>(frames); }
+// The time the frames took, in ms, from the page's clock.
+EMSCRIPTEN_KEEPALIVE double tennis_work_ms() { return work_ms; }
 // A replay plays frames up to and including frame n, then waits; -1 lets it run.
 EMSCRIPTEN_KEEPALIVE void tennis_hold_at(double n) { hold_at = static_cast<int64_t>(n); }
 // Where a player's box stands across the court, the middle of its extent
@@ -159,8 +171,19 @@ int main() {
     store_table();
     EM_ASM({ if (Module.onStarted) Module.onStarted(); });
 
-    // Nothing else waits for this function: the page's loop goes on after it.
     loop_start_ms = emscripten_get_now();
+#ifdef TENNIS_WEB_ASYNCIFY
+    // A replay never waits on the virtual clock: it runs through at once, up
+    // to its hold.
+    for (bool go_on = true; go_on && frames != hold_at; ++frames) {
+        const double start = emscripten_get_now();
+        go_on = run_one_frame(game);
+        work_ms += emscripten_get_now() - start;
+    }
+    end_of_play(web_replaying() ? "The replay has ended" : "The game has ended; reload the page to play again");
+#else
+    // Nothing else waits for this function: the page's loop goes on after it.
     emscripten_set_main_loop(main_loop_pass, 0, 0);
+#endif
     return 0;
 }

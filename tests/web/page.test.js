@@ -185,8 +185,8 @@ test.after(() => {
   fs.rmSync(profiles, { recursive: true, force: true });
 });
 
-// The replays: the runner dumps every frame up to the last one looked at;
-// the page holds at each chosen frame and its canvas must be that dump.
+// The replays: the page holds at each chosen frame, and its canvas must be
+// the runner's dump of that frame.
 const REPLAYS = [
   { name: 'human_rally', seed: 1, script: 'human_rally.txt', frames: [1, 2, 37, 150, 420, 600] },
   { name: 'both_computers', seed: 20261221, script: 'both_computers.txt', frames: [3, 500, 1999] },
@@ -202,10 +202,12 @@ test('a replay on the page shows the headless runner\'s frames pixel for pixel',
       try {
         fs.cpSync(DATA, data, { recursive: true });
         fs.rmSync(path.join(data, 'ballistics_lut.dat'), { force: true });
-        const last = r.frames[r.frames.length - 1];
-        execFileSync(HEADLESS, ['--data', data, '--seed', String(r.seed), '--frames', String(last),
-                                '--input', path.join(SCENARIOS, r.script), '--dump-frames', dumps],
-                     { stdio: 'ignore' });
+        // One run a frame, each dumping only its last (a dump of every frame
+        // would cost more than all the rest of the test).
+        for (const n of r.frames)
+          execFileSync(HEADLESS, ['--data', data, '--seed', String(r.seed), '--frames', String(n),
+                                  '--input', path.join(SCENARIOS, r.script), '--dump-frames', dumps,
+                                  '--every', String(n)], { stdio: 'ignore' });
         const url = base + '?seed=' + r.seed + '&replay=scenarios/' + r.script + '&speed=40&hold=' + r.frames[0];
         const { page, lines } = await open_page(browser, url);
         for (const n of r.frames) {
