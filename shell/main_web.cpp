@@ -26,15 +26,15 @@
 namespace {
 
 // The pictures are preloaded into the game's folder; the browser's own
-// storage, kept across visits, is mounted by the page at STORE and holds only
-// the ballistics table.
+// storage, kept across visits, is mounted by the page at /store and holds
+// only the ballistics table, copied in before start-up and out after it.
 constexpr const char* GAME_DIR = "/game";
 constexpr const char* STORED_TABLE = "/store/ballistics_lut.dat";
 
 Game game;
 bool help_up = false;
 int64_t frames = 0;
-int64_t hold_at = -1;              // a replay stops before this frame; -1: never
+int64_t hold_at = -1;              // a replay waits once this many frames are played; -1: never
 uint32_t replay_speed = 1;         // virtual ms per real ms
 double loop_start_ms = 0;
 double work_ms = 0;                // time spent in the game's frames
@@ -180,7 +180,8 @@ int main() {
         go_on = run_one_frame(game);
         work_ms += emscripten_get_now() - start;
     }
-    end_of_play(web_replaying() ? "The replay has ended" : "The game has ended; reload the page to play again");
+    end_of_play(web_replaying() ? "The replay has ended"
+                                : "The game has ended; reload the page to play again");
 #else
     // Nothing else waits for this function: the page's loop goes on after it.
     emscripten_set_main_loop(main_loop_pass, 0, 0);
