@@ -51,22 +51,35 @@ void help_pause(Game& g) {
 }  // namespace
 
 void poll_buttons(Game& g) {
+    if (poll_frame_buttons(g)) help_screen(g);
+}
+
+bool poll_frame_buttons(Game& g) {
     g.poll_ms = g.setup.replay ? g.last_tick + g.setup.replay->poll_offset : ticks();
     if (g.recorder) record_poll(*g.recorder, g.poll_ms - g.last_tick);
     g.poll_word = read_masked(g);
-    if (take_poll_word(g.pad, g.poll_word, g.input)) help_screen(g);
+    return take_poll_word(g.pad, g.poll_word, g.input);
 }
 
-// Stays up until the help button has been released and pressed again.
+// Stays up until the help button has been released and pressed again: a
+// pause between every two polls, and one after the last.
 void help_screen(Game& g) {
+    open_help_screen(g);
+    bool up = true;
+    do {
+        up = poll_help_screen(g);
+        help_pause(g);
+    } while (up && help_goes_on(g));
+}
+
+void open_help_screen(Game& g) {
     show_fullscreen(g.pictures.help_image, g.framebuffer);
     screen_shown(Shown::help);
-    while (help_button_down(g.pad) && help_goes_on(g)) {
-        take_help_word(g.pad, read_masked(g));
-        help_pause(g);
-    }
-    while (!help_button_down(g.pad) && help_goes_on(g)) {
-        take_help_word(g.pad, read_masked(g));
-        help_pause(g);
-    }
+    g.help_released = 0;
+}
+
+bool poll_help_screen(Game& g) {
+    take_help_word(g.pad, read_masked(g));
+    if (!help_button_down(g.pad)) g.help_released = 1;
+    return !(g.help_released && help_button_down(g.pad));
 }

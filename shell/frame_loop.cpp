@@ -87,9 +87,13 @@ bool run_one_frame(Game& g) {
         }
     }
     poll_buttons(g);
+    return finish_frame(g);
+}
+
+bool finish_frame(Game& g) {
     // A signal, or a replay that ran out, during the poll: the frame is not played.
     if (stop_signalled() || g.stopping) return false;
-
+    Replay* replay = g.setup.replay;
     uint32_t now;
     if (replay) {
         now = g.last_tick + replay->delta;

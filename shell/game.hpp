@@ -40,6 +40,7 @@ struct Game {
 
     uint32_t read_buffer;         // a failed read of the pad leaves the last word here
     PadState pad;
+    uint8_t help_released;        // the help screen's button was let go since it came up
 
     int64_t frame;                // frames played
     uint32_t poll_ms;             // the clock when this frame's poll came ...

@@ -30,3 +30,14 @@ void help_screen(Game& game);
 // SIGINT and SIGTERM end the run cleanly, after the frame under way.
 void stop_on_signals();
 bool stop_signalled();
+
+// The same frame in steps, for a program that cannot block (a browser page
+// runs one step per call of its own main loop): poll_frame_buttons is the
+// poll without the help screen, true when the help screen must come up; then
+// open_help_screen, and poll_help_screen (without the pause between polls)
+// until it returns false; then finish_frame, the rest of run_one_frame from
+// the frame's wait on.
+bool poll_frame_buttons(Game& game);
+void open_help_screen(Game& game);
+bool poll_help_screen(Game& game);
+bool finish_frame(Game& game);
