@@ -31,6 +31,8 @@ constexpr int64_t TAKE_OVER_FRAME = 2;
 
 struct Stats {
     int64_t rollbacks = 0, longest_rollback = 0, stalls = 0;
+    uint32_t stalled_ms = 0, stalled_since = 0;
+    bool stalled = false;
     uint64_t bytes_sent = 0, bytes_received = 0;
     uint32_t start_ms = 0;
 };
@@ -308,7 +310,10 @@ void confirm(Game& g, const NetSetup& net) {
                 s.pause_at = f;
                 s.select_released_in_pause = false;
                 show_fullscreen(g.pictures.help_image, g.framebuffer);
-                screen_shown(Shown::help);
+                // Not said to a headless machine: its watch for a help screen
+                // that can never close belongs to a match on one machine, and
+                // here the other machine may close it.
+                if (net.show_predicted) screen_shown(Shown::help);
                 return;
             }
         }
@@ -319,8 +324,8 @@ void confirm(Game& g, const NetSetup& net) {
 }
 
 // The newest frame, guessed from the confirmed one with the other player's
-// input taken as its latest, drawn and shown.
-void show_newest(Game& g) {
+// input taken as its latest; drawn and shown where a player watches.
+void show_newest(Game& g, bool show) {
     static MatchState m;
     static PadState pad;
     m = g.match;
@@ -336,8 +341,10 @@ void show_newest(Game& g) {
         FrameInput in{};
         if (take_poll_word(pad, word_for(f, other), in)) {
             s.help_guessed = true;
-            show_fullscreen(g.pictures.help_image, g.framebuffer);
-            screen_shown(Shown::help);
+            if (show) {
+                show_fullscreen(g.pictures.help_image, g.framebuffer);
+                screen_shown(Shown::help);
+            }
             return;
         }
         in.now = static_cast<uint32_t>(f * FRAME_MS);
@@ -345,6 +352,7 @@ void show_newest(Game& g) {
         hand_over_requests(pad, in);
         play_frame(m, in);
     }
+    if (!show) return;
     draw_scene(m, g.pictures, g.screen16);
     present_frame(g.screen16, g.framebuffer);
     screen_shown(Shown::frame);
@@ -353,7 +361,7 @@ void show_newest(Game& g) {
 // This machine's pad, read once a frame; the headless machine's script runs
 // on the timeline's own clock.
 uint32_t read_local_pad(Game& g) {
-    if (!s.net->paced) {
+    if (s.net->scripted) {
         // Frame f polls FRAME_MS * (f - 1) into the script; a pause moves
         // the script on meanwhile, as time passes under a local help screen.
         const uint32_t want = static_cast<uint32_t>((s.shown - 1) * FRAME_MS);
@@ -367,8 +375,16 @@ uint32_t read_local_pad(Game& g) {
 void advance(Game& g, const NetSetup& net) {
     if (s.paused || s.help_guessed) return;
     if (s.shown - s.confirmed >= NET_MAX_AHEAD) {
-        ++s.stats.stalls;
+        if (!s.stats.stalled) {
+            ++s.stats.stalls;
+            s.stats.stalled = true;
+            s.stats.stalled_since = now_ms();
+        }
         return;
+    }
+    if (s.stats.stalled) {
+        s.stats.stalled = false;
+        s.stats.stalled_ms += now_ms() - s.stats.stalled_since;
     }
     ++s.shown;
     uint8_t intent = intent_of(read_local_pad(g));
@@ -412,7 +428,10 @@ std::string versions(uint32_t rules, uint32_t params) {
     return text;
 }
 
-bool wait_for(NetEventKind kind, Message* m, uint32_t wait_ms, Game& g) {
+// Waits for the link, or for a greeting (of one of the types asked for: the
+// other machine's inputs may come first, and are sent again later anyway).
+bool wait_for(NetEventKind kind, Message* m, uint32_t wait_ms, Game& g,
+              MessageType want = MessageType::hello, MessageType or_want = MessageType::hello) {
     static NetEvent e;
     const uint32_t until = now_ms() + wait_ms;
     for (;;) {
@@ -424,7 +443,7 @@ bool wait_for(NetEventKind kind, Message* m, uint32_t wait_ms, Game& g) {
         if (e.kind == NetEventKind::disconnected) return false;
         if (e.kind == kind && kind != NetEventKind::received) return true;
         if (e.kind == NetEventKind::received && kind == NetEventKind::received &&
-            decode_message(e.bytes, e.size, *m))
+            decode_message(e.bytes, e.size, *m) && (m->type == want || m->type == or_want))
             return true;
     }
 }
@@ -489,8 +508,8 @@ int greet(Game& g, const NetSetup& net, uint32_t& seed) {
         send(hello, true);
         net_flush();
         Message theirs{};
-        if (!wait_for(NetEventKind::received, &theirs, GREETING_WAIT_MS, g) ||
-            (theirs.type != MessageType::welcome && theirs.type != MessageType::refuse)) {
+        if (!wait_for(NetEventKind::received, &theirs, GREETING_WAIT_MS, g, MessageType::welcome,
+                      MessageType::refuse)) {
             fprintf(stderr, "%s: the host did not answer\n", me);
             return 1;
         }
@@ -532,11 +551,12 @@ void goodbye_at_exit() {
 void report(const char* me) {
     const double seconds = std::max(1u, now_ms() - s.stats.start_ms) / 1000.0;
     fprintf(stderr,
-            "%s: network: %" PRId64 " frames confirmed; %" PRId64 " rollbacks (%.1f a second), the "
-            "longest %" PRId64 " frames; %" PRId64 " frames waited for the other machine; sent %.0f "
+            "%s: network: %" PRId64 " frames confirmed in %.1f s; %" PRId64 " rollbacks (%.1f a "
+            "second), the longest %" PRId64 " frames; %" PRId64 " stalls, %.1f s in all; sent %.0f "
             "bytes a second, received %.0f\n",
-            me, s.confirmed, s.stats.rollbacks, s.stats.rollbacks / seconds, s.stats.longest_rollback,
-            s.stats.stalls, s.stats.bytes_sent / seconds, s.stats.bytes_received / seconds);
+            me, s.confirmed, seconds, s.stats.rollbacks, s.stats.rollbacks / seconds,
+            s.stats.longest_rollback, s.stats.stalls, s.stats.stalled_ms / 1000.0,
+            s.stats.bytes_sent / seconds, s.stats.bytes_received / seconds);
 }
 
 }  // namespace
@@ -578,7 +598,7 @@ int run_network_match(Game& g, const NetSetup& net) {
         at(s.local, f) = (s.me == 0 && f == TAKE_OVER_FRAME) ? INTENT_HAND_OVER : 0;
     s.local_known = net.input_delay;
     s.stats.start_ms = s.last_heard_ms = now_ms();
-    uint32_t next_tick = ticks();
+    uint32_t next_tick = now_ms();
 
     while (s.ending == Ending::playing) {
         receive(0);
@@ -593,14 +613,15 @@ int run_network_match(Game& g, const NetSetup& net) {
         confirm(g, net);
         if (s.ending != Ending::playing) break;
 
-        const bool due = !net.paced || static_cast<int32_t>(ticks() - next_tick) >= 0;
+        const bool due = !net.paced || static_cast<int32_t>(now_ms() - next_tick) >= 0;
         if (due) {
             if (s.paused) {
                 watch_help(g);
             } else {
-                const int64_t before = s.shown;
+                // Guessed again every frame: what came since may change the guess,
+                // or end a guessed help screen.
                 advance(g, net);
-                if (net.show_predicted && s.shown != before) show_newest(g);
+                show_newest(g, net.show_predicted);
             }
             send_inputs();
             net_flush();
@@ -608,11 +629,11 @@ int run_network_match(Game& g, const NetSetup& net) {
             const int64_t behind_by = net_round_trip_ms() / 2 / FRAME_MS;
             const bool ahead = s.shown > s.remote_frame + behind_by + 1;
             next_tick += FRAME_MS + (ahead ? SLOWER_MS : 0);
-            if (static_cast<int32_t>(ticks() - next_tick) > static_cast<int32_t>(5 * FRAME_MS))
-                next_tick = ticks();   // far behind (a stall): no rush to catch up
+            if (static_cast<int32_t>(now_ms() - next_tick) > static_cast<int32_t>(5 * FRAME_MS))
+                next_tick = now_ms();   // far behind (a stall): no rush to catch up
         }
         // Wait for the other machine or the next frame, whichever comes first.
-        const int32_t until_tick = net.paced ? static_cast<int32_t>(next_tick - ticks()) : 0;
+        const int32_t until_tick = net.paced ? static_cast<int32_t>(next_tick - now_ms()) : 0;
         const bool stuck = s.paused || s.help_guessed || s.shown - s.confirmed >= NET_MAX_AHEAD;
         receive(static_cast<uint32_t>(std::clamp<int32_t>(net.paced ? until_tick : (stuck ? 5 : 0), 0, 50)));
     }
@@ -620,7 +641,7 @@ int run_network_match(Game& g, const NetSetup& net) {
     const char* me = g.setup.program;
     switch (s.ending) {
         case Ending::left: say("the other player left"); break;
-        case Ending::lost: say("the other player is lost: no answer for 3 seconds"); break;
+        case Ending::lost: say("the other player is lost: no answer for some seconds"); break;
         case Ending::desync:
             fflush(stdout);
             fprintf(stderr,

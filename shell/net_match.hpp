@@ -13,7 +13,7 @@ struct Game;
 
 constexpr int NET_MAX_AHEAD = 8;            // frames shown past the last confirmed one
 constexpr int NET_MAX_INPUT_DELAY = 4;
-constexpr uint32_t NET_LOST_AFTER_MS = 3000;
+constexpr uint32_t NET_LOST_AFTER_MS = 2500;     // reported within 3 seconds
 constexpr int64_t NET_HASH_EVERY = 30;      // frames between two match hashes
 
 struct NetSetup {
@@ -23,6 +23,7 @@ struct NetSetup {
     int input_delay = 0;                    // frames between a press and the frame it acts in
     bool paced = true;                      // real time (the window); false: as fast as the link goes
     bool show_predicted = true;             // draw the newest frame, guessed or not
+    bool scripted = false;                  // the pad is a script on the timeline's clock (headless)
     uint32_t wait_ms = 0;                   // for the other machine at the start (0: for ever)
     // For tests: this machine's match goes wrong at this confirmed frame
     // (-1: never), or it claims another rules version (0: its own).

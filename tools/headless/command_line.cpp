@@ -16,6 +16,7 @@
 
 bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
                         std::string& error) {
+    o.net.paced = false;   // a headless match runs as fast as its link goes, unless asked
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         if (name == "--help" || name == "-h" || name == "--version") {
@@ -24,6 +25,10 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
         }
         if (name == "--trace-events") {
             o.game.trace_events = true;
+            continue;
+        }
+        if (name == "--net-real-time") {
+            o.net.paced = true;
             continue;
         }
         const int network = take_network_option(args, i, o.network, error);
@@ -102,8 +107,9 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
             error = std::string(clash) + " has no place in a network match";
             return false;
         }
-        chosen.paced = false;
+        chosen.paced = o.net.paced;      // --net-real-time
         chosen.show_predicted = false;
+        chosen.scripted = true;
         if (chosen.wait_ms == 0) chosen.wait_ms = 60000;
         o.net = chosen;
         o.game.net = &o.net;

@@ -36,6 +36,7 @@ const char USAGE[] =
     "                    link goes, and only confirmed frames are traced\n"
     "  --join HOST[:PORT]  a network match as player 2\n"
     "  --input-delay F   frames between a press and the frame it acts in (0 to 4)\n"
+    "  --net-real-time   keep the timeline's real pace (15 ms a frame), as a window does\n"
     "  --net-wait MS     how long to wait for the other machine at the start\n"
     "                    (default 60000)\n"
     "  --spoil-at N, --claim-rules-version N\n"
