@@ -135,6 +135,35 @@ void BM_SimulationStep(benchmark::State& bench) {
 }
 BENCHMARK(BM_SimulationStep);
 
+// A network match's rollback: the last confirmed frame's snapshot put back,
+// and the eight frames since played again with the other player's input as
+// it really was (a press and a release among them).
+void BM_RollbackEightFrames(benchmark::State& bench) {
+    if (!ready(bench)) return;
+    MidRally& m = mid_rally();
+    const MatchState snapshot = m.moment.match;
+    const PadState pad_snapshot = m.moment.pad;
+    MatchState match{};
+    PadState pad{};
+    uint32_t words[8];
+    for (int f = 0; f < 8; ++f) words[f] = f >= 2 && f < 6 ? pad_bit(PAD_X) : 0;
+    for (auto _ : bench) {
+        match = snapshot;
+        pad = pad_snapshot;
+        for (int f = 0; f < 8; ++f) {
+            FrameInput in{};
+            take_poll_word(pad, words[f], in);
+            in.now = m.moment.last_tick + FRAME_MS * static_cast<uint32_t>(f + 1);
+            in.step = FRAME_STEP;
+            hand_over_requests(pad, in);
+            FrameEvents e = play_frame(match, in);
+            benchmark::DoNotOptimize(e);
+        }
+        benchmark::DoNotOptimize(match);
+    }
+}
+BENCHMARK(BM_RollbackEightFrames);
+
 // A snapshot of the whole match, as rollback and recordings take it.
 void BM_CopyMatchState(benchmark::State& bench) {
     if (!ready(bench)) return;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "support/headless_run.hpp"
@@ -61,10 +62,11 @@ int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
     return -1;
 }
 
-Window find_named(Display* d, Window w, const char* name) {
+// The first window whose title is name, or begins with it when prefix.
+Window find_named(Display* d, Window w, const char* name, bool prefix = false) {
     char* title = nullptr;
     if (XFetchName(d, w, &title) && title) {
-        bool match = strcmp(title, name) == 0;
+        bool match = prefix ? strncmp(title, name, strlen(name)) == 0 : strcmp(title, name) == 0;
         XFree(title);
         if (match) return w;
     }
@@ -72,7 +74,7 @@ Window find_named(Display* d, Window w, const char* name) {
     unsigned n = 0;
     Window found = 0;
     if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-        for (unsigned i = 0; i < n && !found; ++i) found = find_named(d, children[i], name);
+        for (unsigned i = 0; i < n && !found; ++i) found = find_named(d, children[i], name, prefix);
         if (children) XFree(children);
     }
     return found;
@@ -109,13 +111,18 @@ struct VirtualScreen {
             waitpid(server, nullptr, 0);
         }
     }
-    Window wait_for_window(const char* name) {
+    Window wait_for_window(const char* name, bool prefix = false) {
         for (int i = 0; i < 500; ++i) {
-            Window w = find_named(x, DefaultRootWindow(x), name);
+            Window w = find_named(x, DefaultRootWindow(x), name, prefix);
             if (w) return w;
             std::this_thread::sleep_for(20ms);
         }
         return 0;
+    }
+    // Keys go where the input focus is: to this window from now on.
+    void focus(Window w) {
+        XSetInputFocus(x, w, RevertToParent, CurrentTime);
+        XSync(x, False);
     }
     // A window exists, with its title, a moment before it takes its size.
     XWindowAttributes wait_for_size(Window w, int width, int height) {
@@ -262,6 +269,76 @@ TEST_F(DesktopBackend, TheLastMatchIsKeptHoweverTheGameEnds) {
         EXPECT_EQ(back.exit_status, 0) << back.err;
         EXPECT_EQ(back.err, "") << "a whole recording ends without a word";
     }
+}
+
+// A network match between two windows on one screen: each window's keys
+// drive its own player, the match scores, quitting in one ends both, and both
+// confirmed the very same match.
+TEST_F(DesktopBackend, TwoWindowsPlayANetworkMatch) {
+    TempDir t;
+    const std::string port = std::to_string(30000 + getpid() % 20000);
+    pid_t host = spawn({DESKTOP_BIN, "--data", warm_data_dir(), "--host", port, "--trace", t.file("host.jsonl"),
+                        "--record", t.file("host.replay")},
+                       screen.display, t.path, t.file("host.out"));
+    ASSERT_NE(screen.wait_for_window("waiting on port", true), 0u) << read_file(t.file("host.out"));
+    pid_t guest = spawn({DESKTOP_BIN, "--data", warm_data_dir(), "--join", "127.0.0.1:" + port, "--trace",
+                         t.file("guest.jsonl"), "--record", t.file("guest.replay")},
+                        screen.display, t.path, t.file("guest.out"));
+    // Connected, each window's title says which player it plays.
+    Window host_w = 0, guest_w = 0;
+    for (int i = 0; i < 500 && !(host_w && guest_w); ++i) {
+        host_w = find_named(screen.x, DefaultRootWindow(screen.x), "playing against 127.0.0.1:", true);
+        guest_w = 0;
+        std::function<void(Window)> walk = [&](Window w) {
+            char* title = nullptr;
+            if (XFetchName(screen.x, w, &title) && title) {
+                if (strstr(title, "as player 1")) host_w = w;
+                if (strstr(title, "as player 2")) guest_w = w;
+                XFree(title);
+            }
+            Window root, parent, *children = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(screen.x, w, &root, &parent, &children, &n)) {
+                for (unsigned k = 0; k < n; ++k) walk(children[k]);
+                if (children) XFree(children);
+            }
+        };
+        walk(DefaultRootWindow(screen.x));
+        if (!(host_w && guest_w)) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(host_w && guest_w) << read_file(t.file("host.out")) << read_file(t.file("guest.out"));
+    std::this_thread::sleep_for(300ms);
+    // Player 1 (the host) crawls away from the opening ball; player 2 moves
+    // and jumps; each from its own window.
+    screen.focus(host_w);
+    screen.press_key("a", "1.2");
+    screen.focus(guest_w);
+    screen.press_key("Down", "0.6");
+    screen.press_key("Control_R", "0.2");
+    std::this_thread::sleep_for(3500ms);
+    screen.focus(host_w);
+    screen.press_key("Escape");
+    EXPECT_EQ(wait_for_exit(host, 10s), 0);
+    EXPECT_EQ(wait_for_exit(guest, 10s), 0);
+    const std::string host_out = read_file(t.file("host.out")), guest_out = read_file(t.file("guest.out"));
+    EXPECT_NE(guest_out.find("the other player left"), std::string::npos) << guest_out;
+    EXPECT_NE(host_out.find(" - "), std::string::npos) << "the match scored: " << host_out;
+    const std::string host_trace = read_file(t.file("host.jsonl"));
+    EXPECT_GT(host_trace.size(), 10000u);
+    EXPECT_TRUE(host_trace == read_file(t.file("guest.jsonl"))) << "the windows confirmed different matches";
+    // Each window's keys moved its own player.
+    const std::vector<Json> trace = read_trace(t.file("host.jsonl"));
+    bool p1_moved = false, p2_moved = false;
+    for (const Json& f : trace) {
+        p1_moved |= f["players"][0]["x_min"].i() != -320;
+        p2_moved |= f["players"][1]["x_min"].i() != -320;
+    }
+    EXPECT_TRUE(p1_moved);
+    EXPECT_TRUE(p2_moved);
+    const ProgramResult back = run_program({HEADLESS_BIN, "--data", warm_data_dir(), "--replay",
+                                            t.file("guest.replay"), "--trace", t.file("back.jsonl")});
+    EXPECT_EQ(back.exit_status, 0) << back.err;
+    EXPECT_TRUE(read_file(t.file("back.jsonl")) == host_trace);
 }
 
 }  // namespace
