@@ -275,6 +275,9 @@ TEST_F(DesktopBackend, TheLastMatchIsKeptHoweverTheGameEnds) {
 // drive its own player, the match scores, quitting in one ends both, and both
 // confirmed the very same match.
 TEST_F(DesktopBackend, TwoWindowsPlayANetworkMatch) {
+#ifndef NETWORK_MATCHES
+    GTEST_SKIP() << "this build has no network play (no ENet)";
+#endif
     TempDir t;
     const std::string port = std::to_string(30000 + getpid() % 20000);
     pid_t host = spawn({DESKTOP_BIN, "--data", warm_data_dir(), "--host", port, "--trace", t.file("host.jsonl"),

@@ -149,7 +149,16 @@ std::string replayed_trace(const Match& m, const std::string& recording) {
     return read_file(m.file("replayed.jsonl"));
 }
 
-TEST(Network, OverAFaultyLinkBothMachinesConfirmTheSameMatch) {
+class Network : public testing::Test {
+protected:
+    void SetUp() override {
+#ifndef NETWORK_MATCHES
+        GTEST_SKIP() << "this build has no network play (no ENet), or runs under an emulator";
+#endif
+    }
+};
+
+TEST_F(Network, OverAFaultyLinkBothMachinesConfirmTheSameMatch) {
     struct Link {
         const char* name;
         std::vector<std::string> faults;   // empty: straight, with no link between
@@ -184,7 +193,7 @@ TEST(Network, OverAFaultyLinkBothMachinesConfirmTheSameMatch) {
     }
 }
 
-TEST(Network, APeerThatStopsAnsweringIsReportedAndTheOtherKeepsItsMatch) {
+TEST_F(Network, APeerThatStopsAnsweringIsReportedAndTheOtherKeepsItsMatch) {
     Match m;
     m.start({}, {});
     // Well into the match, the guest dies without a word.
@@ -204,7 +213,7 @@ TEST(Network, APeerThatStopsAnsweringIsReportedAndTheOtherKeepsItsMatch) {
     EXPECT_TRUE(read_file(m.file("back.jsonl")) == read_file(m.file("host.jsonl")));
 }
 
-TEST(Network, EitherMachineQuittingEndsTheMatchForBoth) {
+TEST_F(Network, EitherMachineQuittingEndsTheMatchForBoth) {
     Match m;
     // The guest presses its quit button (START) 5 s in.
     write_file(m.file("quit.txt"), "300 0x4000\n1200 0\n5000 0x100\n5100 0\n");
@@ -218,7 +227,7 @@ TEST(Network, EitherMachineQuittingEndsTheMatchForBoth) {
     EXPECT_NE(last_line(host).find("\"quit_requested\":1"), std::string::npos);
 }
 
-TEST(Network, ADesyncIsSeenByBothMachinesAtTheNextHash) {
+TEST_F(Network, ADesyncIsSeenByBothMachinesAtTheNextHash) {
     Match m;
     m.start({"--spoil-at", "100", "--frames", "400"}, {"--frames", "400"});
     EXPECT_EQ(m.host.wait(60s), 5) << m.host.errors();
@@ -231,7 +240,7 @@ TEST(Network, ADesyncIsSeenByBothMachinesAtTheNextHash) {
     EXPECT_EQ(run_program({HEADLESS_BIN, "--data", warm_data_dir(), "--replay", m.file("guest.replay")}).exit_status, 0);
 }
 
-TEST(Network, StrangersAndOtherGamesGetNoMatch) {
+TEST_F(Network, StrangersAndOtherGamesGetNoMatch) {
     struct Case {
         const char* name;
         std::vector<std::string> guest;
