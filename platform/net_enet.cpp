@@ -43,6 +43,22 @@ void pool_free(void* p) {
     free(p);
 }
 
+// ENet drops unreliable packets at the sender when it sees loss, to ease a
+// congested link. The game's inputs are a few bytes every frame and each
+// packet carries every unacknowledged one again, so dropping them only
+// silences the machine: the throttle stays fully open.
+//
+// ENet also gives a peer up when a reliable packet goes unacknowledged for
+// some seconds, which a lossy link brings about now and then in a long match
+// even while the inputs still get through; whether the other machine is
+// still there is the game's to say (it hears from it every frame), so ENet
+// waits a long time.
+void keep_link_open(ENetPeer* p) {
+    enet_peer_throttle_configure(p, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
+    p->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+    enet_peer_timeout(p, 4096, 60000, 120000);
+}
+
 bool start_enet(std::string& error) {
     if (!pool_ready) {
         for (size_t i = BLOCKS; i-- > 0;) pool_free(arena + i * BLOCK);
@@ -136,6 +152,7 @@ bool net_poll(uint32_t timeout_ms, NetEvent& out) {
                     continue;
                 }
                 peer = e.peer;
+                keep_link_open(peer);
                 out.kind = NetEventKind::connected;
                 return true;
             case ENET_EVENT_TYPE_RECEIVE: {

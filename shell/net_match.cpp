@@ -143,6 +143,19 @@ void say(const char* line) {
 
 // --- Inputs ------------------------------------------------------------------
 
+// My inputs from frame first on, as many as a packet carries.
+Message inputs_from(MessageType type, int64_t first, int64_t frame) {
+    Message m{};
+    m.type = type;
+    const int64_t count = std::clamp<int64_t>(s.local_known - first + 1, 0, NET_MAX_INPUTS);
+    m.first = static_cast<uint32_t>(first);
+    m.count = static_cast<uint8_t>(count);
+    for (int64_t i = 0; i < count; ++i) m.intents[i] = at(s.local, first + i);
+    m.ack = static_cast<uint32_t>(s.remote_known);
+    m.frame = static_cast<uint32_t>(frame);
+    return m;
+}
+
 void send_inputs() {
     // Something new to say, or a sign of life every frame's time.
     if (s.sent_known == s.local_known && s.sent_ack == s.remote_known &&
@@ -151,18 +164,10 @@ void send_inputs() {
     s.sent_known = s.local_known;
     s.sent_ack = s.remote_known;
     s.last_sent_ms = now_ms();
-    Message m{};
-    m.type = MessageType::inputs;
     int64_t first = s.remote_acked + 1;
     if (first > s.local_known) first = s.local_known;   // nothing new: the latest again, as a sign of life
     if (first < 1) return;
-    const int64_t count = std::min<int64_t>(s.local_known - first + 1, NET_MAX_INPUTS);
-    m.first = static_cast<uint32_t>(first);
-    m.count = static_cast<uint8_t>(count);
-    for (int64_t i = 0; i < count; ++i) m.intents[i] = at(s.local, first + i);
-    m.ack = static_cast<uint32_t>(s.remote_known);
-    m.frame = static_cast<uint32_t>(s.shown);
-    send(m, false);
+    send(inputs_from(MessageType::inputs, first, s.shown), false);
 }
 
 void take_inputs(const Message& m) {
@@ -531,16 +536,7 @@ int greet(Game& g, const NetSetup& net, uint32_t& seed) {
 
 // Leaving, however it comes: the other machine hears of it with my last inputs.
 void say_goodbye() {
-    Message m{};
-    m.type = MessageType::bye;
-    const int64_t first = std::max<int64_t>(s.remote_acked + 1, 1);
-    const int64_t count = std::clamp<int64_t>(s.local_known - first + 1, 0, NET_MAX_INPUTS);
-    m.first = static_cast<uint32_t>(first);
-    m.count = static_cast<uint8_t>(count);
-    for (int64_t i = 0; i < count; ++i) m.intents[i] = at(s.local, first + i);
-    m.ack = static_cast<uint32_t>(s.remote_known);
-    m.frame = static_cast<uint32_t>(s.confirmed);
-    send(m, true);
+    send(inputs_from(MessageType::bye, std::max<int64_t>(s.remote_acked + 1, 1), s.confirmed), true);
     net_close(500);
 }
 
