@@ -1,5 +1,8 @@
 // One frame of the match: court, scoreboard, shadows, then the ball and the two
 // bodies in an order that stands in for depth sorting. Reads the match only.
+#include <cstdlib>
+#include <cstring>
+
 #include "render/render.hpp"
 #include "render/scoreboard.hpp"
 
@@ -105,9 +108,22 @@ void draw_ball_shadow(uint16_t* screen16, const uint32_t* background, const Ball
     }
 }
 
+uint16_t* court_in_back_buffer_form(const uint32_t* background, uint16_t w, uint16_t h) {
+    if (background == nullptr || w != BACK_W || h != BACK_H) return nullptr;
+    auto* court = static_cast<uint16_t*>(malloc(BACK_W * BACK_H * sizeof(uint16_t)));
+    if (court == nullptr) return nullptr;
+    blit_sprite(court, background, w, h, BACK_W / 2, BACK_H / 2, BLIT_OPAQUE);
+    return court;
+}
+
 void draw_scene(const MatchState& s, const Pictures& pics, uint16_t* screen16) {
-    blit_sprite(screen16, pics.background, pics.background_w, pics.background_h, BACK_W / 2,
-                BACK_H / 2, BLIT_OPAQUE);
+    // The court covers the whole buffer: the picture as the back buffer's
+    // pixels where start-up made them, otherwise the picture itself.
+    if (pics.court16 != nullptr)
+        memcpy(screen16, pics.court16, BACK_W * BACK_H * sizeof(uint16_t));
+    else
+        blit_sprite(screen16, pics.background, pics.background_w, pics.background_h, BACK_W / 2,
+                    BACK_H / 2, BLIT_OPAQUE);
 
     for (int i = 0; i < 2; ++i) stamp_points(screen16, pics, s.points[i], BOARD_POINTS[i]);
     for (int i = 0; i < 2; ++i) stamp_digit(screen16, pics, s.games[i], BOARD_GAMES[i]);

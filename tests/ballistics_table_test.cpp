@@ -136,12 +136,10 @@ TEST_F(BallisticsTable, SameBytesAsThePlainBuilder) {
     EXPECT_EQ(first_difference, reference.size()) << "first differing byte";
 }
 
-TEST_F(BallisticsTable, PortableFlightGivesTheSameTable) {
-    // The flight every machine has, against the faster one where this
-    // machine has it: the same bytes either way.
-    build_ballistics_table(true);
-    EXPECT_EQ(table_bytes(), *built_);
-    build_ballistics_table(false);
+TEST_F(BallisticsTable, BuildingAgainGivesTheSameTable) {
+    // A second build in the same process, over the filled table: nothing the
+    // first one flew or wrote may leak into it.
+    build_ballistics_table();
     EXPECT_EQ(table_bytes(), *built_);
 }
 
