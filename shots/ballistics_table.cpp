@@ -465,6 +465,7 @@ struct Body {
                 min_angle[i][j] = get16(p);
                 LutEntry* cell = lut[i][j];
                 const uint8_t* q = p + 2;
+#pragma GCC unroll 2
                 for (int k = 0; k < LUT_SLOPES; ++k, q += 6) {
                     cell[k].speed = get32(q);
                     cell[k].mid_height = get16(q + 4);
@@ -487,6 +488,7 @@ struct Body {
                     return why;
                 }
                 const uint8_t* q = p + 2 + 6 * first;
+#pragma GCC unroll 2
                 for (int k = first; k < LUT_SLOPES; ++k, q += 6) {
                     const int32_t speed = get32(q);
                     if (speed < LUT_LEAST_SPEED || speed > LUT_GREATEST_SPEED) {
@@ -505,6 +507,81 @@ static_assert(LUT_PARAMS_BYTES % 2 == 0 && LUT_RECORD_BYTES % 2 == 0);
 inline bool in_halves(const uint8_t* image) {
     return std::endian::native == std::endian::little &&
            reinterpret_cast<uintptr_t>(image) % 2 == 0;
+}
+
+// With the image on a word boundary too, two entries that start on one are
+// three words: the first speed; the first mid_height and the low half of the
+// second speed; the high half of the second speed and its mid_height. The
+// entry k of record c starts on a word when c + k is odd (the parameter block
+// is 84 bytes, a record 878 and its entries start 2 bytes in).
+static_assert(LUT_PARAMS_BYTES % 4 == 0 && LUT_RECORD_BYTES % 4 == 2);
+inline bool in_words(const uint8_t* image) {
+    return in_halves(image) && reinterpret_cast<uintptr_t>(image) % 4 == 0;
+}
+inline uint32_t word_at(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, std::assume_aligned<4>(p), 4);
+    return w;
+}
+// The body check of ballistics_file_fault, likewise.
+const char* fault_in_words(const uint8_t* bytes, char* why, size_t why_size) {
+    using B = Body<true>;
+    auto unusable = [](int32_t speed) { return speed < LUT_LEAST_SPEED || speed > LUT_GREATEST_SPEED; };
+    auto report = [&](int c, int k, int32_t speed) {
+        snprintf(why, why_size, "cell %d, %d: entry %d has no usable speed (%d)", c / LUT_DISTANCES,
+                 c % LUT_DISTANCES, k, speed);
+        return why;
+    };
+    const uint8_t* p = bytes + LUT_PARAMS_BYTES;
+    for (int c = 0; c < LUT_HEIGHTS * LUT_DISTANCES; ++c, p += LUT_RECORD_BYTES) {
+        const int32_t first = B::get16(p);
+        if (first < 0 || first >= LUT_SLOPES) {
+            snprintf(why, why_size, "cell %d, %d: first slope index %d outside 0..%d",
+                     c / LUT_DISTANCES, c % LUT_DISTANCES, first, LUT_SLOPES - 1);
+            return why;
+        }
+        int k = first;
+        const uint8_t* q = p + 2 + 6 * k;
+        if ((c + k) % 2 == 0) {
+            if (unusable(B::get32(q))) return report(c, k, B::get32(q));
+            ++k;
+            q += 6;
+        }
+        for (; k + 1 < LUT_SLOPES; k += 2, q += 12) {
+            const uint32_t w1 = word_at(q + 4);
+            const int32_t a = static_cast<int32_t>(word_at(q));
+            const int32_t b = static_cast<int32_t>(w1 >> 16 | word_at(q + 8) << 16);
+            if (unusable(a)) return report(c, k, a);
+            if (unusable(b)) return report(c, k + 1, b);
+        }
+        if (k < LUT_SLOPES && unusable(B::get32(q))) return report(c, k, B::get32(q));
+    }
+    return nullptr;
+}
+
+void decode_in_words(const uint8_t* in) {
+    using B = Body<true>;
+    const uint8_t* p = in + LUT_PARAMS_BYTES;
+    int c = 0;
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        for (int j = 0; j < LUT_DISTANCES; ++j, ++c, p += LUT_RECORD_BYTES) {
+            min_angle[i][j] = B::get16(p);
+            LutEntry* cell = lut[i][j];
+            const uint8_t* q = p + 2;
+            int k = 0;
+            if (c % 2 == 0) {
+                cell[0] = {B::get32(q), B::get16(q + 4)};
+                k = 1;
+                q += 6;
+            }
+            for (; k + 1 < LUT_SLOPES; k += 2, q += 12) {
+                const uint32_t w0 = word_at(q), w1 = word_at(q + 4), w2 = word_at(q + 8);
+                cell[k] = {static_cast<int32_t>(w0), static_cast<int16_t>(w1)};
+                cell[k + 1] = {static_cast<int32_t>(w1 >> 16 | w2 << 16), static_cast<int16_t>(w2 >> 16)};
+            }
+            if (k < LUT_SLOPES) cell[k] = {B::get32(q), B::get16(q + 4)};
+        }
+    }
 }
 
 bool params_match(const uint8_t* image) {
@@ -564,7 +641,8 @@ void encode_ballistics_file(uint8_t* out) {
 }
 
 void decode_ballistics_file(const uint8_t* in) {
-    if (in_halves(in)) Body<true>::decode(in);
+    if (in_words(in)) decode_in_words(in);
+    else if (in_halves(in)) Body<true>::decode(in);
     else Body<false>::decode(in);
 }
 
@@ -574,6 +652,7 @@ const char* ballistics_file_fault(const uint8_t* bytes, size_t size, char* why, 
     if (!params_match(bytes)) return "made with other table parameters";
     if (size < static_cast<size_t>(LUT_FILE_BYTES)) return "cut short";
     if (size > static_cast<size_t>(LUT_FILE_BYTES)) return "longer than a table";
+    if (in_words(bytes)) return fault_in_words(bytes, why, why_size);
     return in_halves(bytes) ? Body<true>::fault(bytes, why, why_size)
                             : Body<false>::fault(bytes, why, why_size);
 }
