@@ -222,6 +222,30 @@ struct Paths {
         slope = new_slope;
         norm = new_norm;
         ++generation;
+        // The launch's two divisions by the norm as a multiply by its
+        // reciprocal r = ceil(2^32 / norm) = (2^32 + e) / norm: for 0 <= x,
+        // (x * r) >> 32 is floor(x / norm) + floor(x * e / (norm * 2^32) +
+        // the fraction of x / norm), exact when x * e < 2^32, as the
+        // fraction is at most (norm - 1) / norm. Checked here for the
+        // largest |x| of the slope; otherwise the launch divides.
+        reciprocal = ((uint64_t{1} << 32) + static_cast<uint64_t>(norm) - 1) / static_cast<uint64_t>(norm);
+        const uint64_t e = reciprocal * static_cast<uint64_t>(norm) - (uint64_t{1} << 32);
+        const uint64_t largest = static_cast<uint64_t>(LUT_GREATEST_SPEED) *
+                                 static_cast<uint64_t>(std::max(256, slope < 0 ? -slope : slope));
+        by_reciprocal = reciprocal < (uint64_t{1} << 32) && largest * e < (uint64_t{1} << 32);
+    }
+    uint64_t reciprocal = 0;
+    bool by_reciprocal = false;
+
+    // model_launch(speed, slope, norm): the divisions truncate toward zero.
+    ModelState launch_of(int32_t speed) const {
+        if (!by_reciprocal) return model_launch(speed, slope, norm);
+        auto divide = [this](int32_t x) {
+            const uint64_t a = static_cast<uint64_t>(x < 0 ? -int64_t{x} : int64_t{x});
+            const int32_t q = static_cast<int32_t>((a * reciprocal) >> 32);
+            return x < 0 ? -q : q;
+        };
+        return {0, 0, divide(speed * slope), divide(speed * 256)};
     }
 
     const uint32_t* crossings_of(int32_t vh) {
@@ -236,7 +260,8 @@ struct Paths {
 
     // Where the heights of vz lie in the pool, flown to at least `length`
     // points. A path that has to grow moves to the end of the pool with room
-    // to spare (launches of steeper slopes ask the same vz for more points);
+    // to spare (launches of other speeds and slopes ask the same vz for a few
+    // more points);
     // the old copy stays as it was, so a launch that took it keeps every
     // point it asked for.
     uint32_t heights_of(int32_t vz, uint32_t length) {
@@ -248,7 +273,7 @@ struct Paths {
         Heights& p = heights[slot];
         if (p.length >= length) return p.offset;
         if (length > p.capacity) {
-            const uint32_t capacity = std::max(length + length / 2, 2 * p.capacity);
+            const uint32_t capacity = std::max(length + 64, p.capacity + p.capacity / 2);
             const uint32_t offset = static_cast<uint32_t>(pool.size());
             pool.resize(pool.size() + capacity);
             std::copy_n(pool.data() + p.offset, p.length, pool.data() + offset);
@@ -270,7 +295,7 @@ struct Paths {
     }
 
     __attribute__((noinline)) void set_up(Launch& l, int32_t speed) {
-        const ModelState s = model_launch(speed, slope, norm);
+        const ModelState s = launch_of(speed);
         l.generation = generation;
         l.crossing = nullptr;
         if (!model_advances(s)) return;
@@ -323,6 +348,23 @@ inline int32_t first_target_above(int32_t height) {
 void search(Paths& paths, int j, int k, int32_t lo, int32_t hi, int32_t v, int32_t first,
             int32_t end) {
     for (;;) {
+        if (end - first == 1) {
+            // One target left: its own search, without the bookkeeping of many.
+            const int32_t target = lut_height(first);
+            for (;;) {
+                const int32_t e = paths.end_height(v, j);
+                if (e > target + LUT_TOLERANCE) {
+                    hi = v;
+                    v = lo + ((v - lo) >> 1);
+                } else if (e < target - LUT_TOLERANCE) {
+                    lo = v;
+                    v = v + ((hi - v) >> 1);
+                } else {
+                    lut[first][j][k] = {v, paths.mid_height(v, j)};
+                    return;
+                }
+            }
+        }
         const int32_t e = bounded(paths.end_height(v, j));
         // Targets more than the tolerance below the arrival height go on with
         // slower speeds, those more than it above with faster ones. The
