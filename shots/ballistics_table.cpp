@@ -601,6 +601,38 @@ const char* fault_in_words(const uint8_t* bytes, char* why, size_t why_size) {
     return nullptr;
 }
 
+inline void put_word(uint8_t* p, uint32_t w) { memcpy(std::assume_aligned<4>(p), &w, 4); }
+void encode_in_words(uint8_t* out) {
+    using B = Body<true>;
+    uint8_t* p = out + LUT_PARAMS_BYTES;
+    int c = 0;
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        for (int j = 0; j < LUT_DISTANCES; ++j, ++c, p += LUT_RECORD_BYTES) {
+            B::put16(p, min_angle[i][j]);
+            const LutEntry* cell = lut[i][j];
+            uint8_t* q = p + 2;
+            int k = 0;
+            if (c % 2 == 0) {
+                B::put32(q, cell[0].speed);
+                B::put16(q + 4, cell[0].mid_height);
+                k = 1;
+                q += 6;
+            }
+            for (; k + 1 < LUT_SLOPES; k += 2, q += 12) {
+                const uint32_t a = static_cast<uint32_t>(cell[k].speed);
+                const uint32_t b = static_cast<uint32_t>(cell[k + 1].speed);
+                put_word(q, a);
+                put_word(q + 4, static_cast<uint16_t>(cell[k].mid_height) | b << 16);
+                put_word(q + 8, b >> 16 | uint32_t{static_cast<uint16_t>(cell[k + 1].mid_height)} << 16);
+            }
+            if (k < LUT_SLOPES) {
+                B::put32(q, cell[k].speed);
+                B::put16(q + 4, cell[k].mid_height);
+            }
+        }
+    }
+}
+
 void decode_in_words(const uint8_t* in) {
     using B = Body<true>;
     const uint8_t* p = in + LUT_PARAMS_BYTES;
@@ -678,7 +710,8 @@ void write_cache(const uint8_t* image) {
 void encode_ballistics_file(uint8_t* out) {
     uint8_t* p = out;
     for (int w = 0; w < 21; ++w) put32(p, table_params[w]);
-    if (in_halves(out)) Body<true>::encode(out);
+    if (in_words(out)) encode_in_words(out);
+    else if (in_halves(out)) Body<true>::encode(out);
     else Body<false>::encode(out);
 }
 
