@@ -344,9 +344,10 @@ inline int32_t first_target_above(int32_t height) {
 
 // The joint search of the target heights i in [first, end) of one cell
 // column (distance j, slope index k), all of which have come to the probe v
-// with the same bounds lo and hi.
-void search(Paths& paths, int j, int k, int32_t lo, int32_t hi, int32_t v, int32_t first,
-            int32_t end) {
+// with the same bounds lo and hi. The entries of the slope go to `slope`,
+// [i][j].
+void search(Paths& paths, int j, LutEntry* slope, int32_t lo, int32_t hi, int32_t v,
+            int32_t first, int32_t end) {
     for (;;) {
         if (end - first == 1) {
             // One target left: its own search, without the bookkeeping of many.
@@ -360,7 +361,7 @@ void search(Paths& paths, int j, int k, int32_t lo, int32_t hi, int32_t v, int32
                     lo = v;
                     v = v + ((hi - v) >> 1);
                 } else {
-                    lut[first][j][k] = {v, paths.mid_height(v, j)};
+                    slope[first * LUT_DISTANCES + j] = {v, paths.mid_height(v, j)};
                     return;
                 }
             }
@@ -374,12 +375,12 @@ void search(Paths& paths, int j, int k, int32_t lo, int32_t hi, int32_t v, int32
         split = split < first ? first : split > end ? end : split;
         int32_t faster = split;
         if (split < end && lut_height(split) <= e + LUT_TOLERANCE) {
-            lut[split][j][k] = {v, paths.mid_height(v, j)};
+            slope[split * LUT_DISTANCES + j] = {v, paths.mid_height(v, j)};
             ++faster;
         }
         if (first < split) {
             if (faster < end)
-                search(paths, j, k, v, hi, v + ((hi - v) >> 1), faster, end);
+                search(paths, j, slope, v, hi, v + ((hi - v) >> 1), faster, end);
             hi = v;
             v = lo + ((v - lo) >> 1);
             end = split;
@@ -399,17 +400,23 @@ void build_ballistics_table() {
     int32_t norms[LUT_SLOPES];
     for (int k = 0; k < LUT_SLOPES; ++k) norms[k] = slope_norm(lut_slope(k));
     Paths paths(norms);
+    // The entries of one slope lie 1 168 bytes apart in the table, one in
+    // every cell; they are gathered slope by slope here, [k][i][j], where a
+    // slope's 2 048 take 16 kB, and put in place at the end.
+    constexpr size_t SLOPE_ENTRIES = size_t{LUT_HEIGHTS} * LUT_DISTANCES;
+    std::vector<LutEntry> by_slope(LUT_SLOPES * SLOPE_ENTRIES);
     for (int k = 0; k < LUT_SLOPES; ++k) {
         paths.start_slope(lut_slope(k), norms[k]);
+        LutEntry* const slope = by_slope.data() + k * SLOPE_ENTRIES;
         for (int j = 0; j < LUT_DISTANCES; ++j) {
             // A search runs where the slowest launch arrives below the target
             // and the fastest above it.
             const int32_t first = first_target_above(bounded(paths.end_height(LUT_LEAST_SPEED, j)));
             const int32_t end = first_target_at_or_above(bounded(paths.end_height(LUT_GREATEST_SPEED, j)));
             for (int i = 0; i < LUT_HEIGHTS; ++i)
-                if (i < first || i >= end) lut[i][j][k] = {LUT_NO_SPEED, 0};
+                if (i < first || i >= end) slope[i * LUT_DISTANCES + j] = {LUT_NO_SPEED, 0};
             if (first < end)
-                search(paths, j, k, LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, first, end);
+                search(paths, j, slope, LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, first, end);
         }
     }
     // Every search ends with a speed, so an entry without one carries the
@@ -419,8 +426,10 @@ void build_ballistics_table() {
     for (int i = 0; i < LUT_HEIGHTS; ++i) {
         for (int j = 0; j < LUT_DISTANCES; ++j) {
             LutEntry* cell = lut[i][j];
+            const LutEntry* from = by_slope.data() + i * LUT_DISTANCES + j;
             int16_t first = -1;
-            for (int k = 0; k < LUT_SLOPES; ++k) {
+            for (int k = 0; k < LUT_SLOPES; ++k, from += SLOPE_ENTRIES) {
+                cell[k] = *from;
                 if (cell[k].speed == LUT_NO_SPEED) {
                     cell[k].mid_height = carried;
                 } else {
