@@ -1,6 +1,7 @@
 // Putting pixels on the 320 x 240 screen: the back buffer enlarged 2 x 2 into
 // columns 10..309, and whole-screen pictures copied as they are.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "render/render.hpp"
@@ -61,13 +62,59 @@ void enlarge_rows(const uint16_t* screen16, uint16_t* framebuffer) {
     }
 }
 
+#if defined(__GNUC__) && defined(__arm__) && !defined(__thumb__)
+#define TENNIS_STORE_MULTIPLE 1
+// The console's processor writes four registers to four consecutive words
+// with one store-multiple (STM), but the compiler emits it only for block
+// copies, never for words it has just computed: a row of the loop above
+// costs a store for every word of both screen rows. Here four pixels are
+// doubled straight into r0..r3 and each screen row takes them with one STM,
+// a quarter of the stores. The pixels are loaded before anything is stored,
+// as above.
+inline uint32_t twice(uint16_t p) { return p | uint32_t{p} << 16; }
+
+inline void enlarge_four(const uint16_t* src, uint32_t*& upper, uint32_t*& lower) {
+    register uint32_t a asm("r0") = twice(src[0]);
+    register uint32_t b asm("r1") = twice(src[1]);
+    register uint32_t c asm("r2") = twice(src[2]);
+    register uint32_t d asm("r3") = twice(src[3]);
+    asm volatile("stmia %0!, {%2, %3, %4, %5}\n\tstmia %1!, {%2, %3, %4, %5}"
+                 : "+r"(upper), "+r"(lower)
+                 : "r"(a), "r"(b), "r"(c), "r"(d)
+                 : "memory");
+}
+
+// For a word-aligned framebuffer: 37 groups of four and the last two pixels.
+void enlarge_rows_in_bursts(const uint16_t* screen16, uint16_t* framebuffer) {
+    constexpr int SIDE = (SCREEN_W - 2 * BACK_W) / 2;
+    constexpr int GROUPS = BACK_W / 4;
+    static_assert(BACK_W - 4 * GROUPS == 2);
+    for (int j = 0; j < BACK_H; ++j) {
+        const uint16_t* src = screen16 + j * BACK_W;
+        uint16_t* const row = framebuffer + (2 * j) * SCREEN_W + SIDE;
+        uint32_t* upper = reinterpret_cast<uint32_t*>(row);
+        uint32_t* lower = reinterpret_cast<uint32_t*>(row + SCREEN_W);
+#pragma GCC unroll 37
+        for (int g = 0; g < GROUPS; ++g) enlarge_four(src + 4 * g, upper, lower);
+        const uint32_t last[2] = {twice(src[4 * GROUPS]), twice(src[4 * GROUPS + 1])};
+        memcpy(std::assume_aligned<4>(upper), last, sizeof last);
+        memcpy(std::assume_aligned<4>(lower), last, sizeof last);
+    }
+}
+#endif
+
 }  // namespace
 
 void present_frame(const uint16_t* screen16, uint16_t* framebuffer) {
-    if (reinterpret_cast<uintptr_t>(framebuffer) % alignof(uint32_t) == 0)
+    if (reinterpret_cast<uintptr_t>(framebuffer) % alignof(uint32_t) == 0) {
+#if defined(TENNIS_STORE_MULTIPLE)
+        enlarge_rows_in_bursts(screen16, framebuffer);
+#else
         enlarge_rows<true>(screen16, framebuffer);
-    else
+#endif
+    } else {
         enlarge_rows<false>(screen16, framebuffer);
+    }
 }
 
 // Always exactly 320 x 240 words, whatever size the loader reported.

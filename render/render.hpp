@@ -41,3 +41,8 @@ void draw_player_shadow(uint16_t* screen16, const Player& player);
 void draw_ball_shadow(uint16_t* screen16, const uint32_t* background, const Ball& ball);
 // One frame of the match into the back buffer; reads the match and the pictures only.
 void draw_scene(const MatchState& match, const Pictures& pictures, uint16_t* screen16);
+// The court picture (loader mode 5) in the back buffer's own form, made once
+// after loading so that each frame's court is one block copy (malloc'd, for
+// Pictures::court16). Null for a picture that is not 150 x 120 or when no
+// memory is left; the frame then copies the picture itself.
+uint16_t* court_in_back_buffer_form(const uint32_t* background, uint16_t w, uint16_t h);

@@ -1,5 +1,10 @@
 // One frame of the match: court, scoreboard, shadows, then the ball and the two
 // bodies in an order that stands in for depth sorting. Reads the match only.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "render/render.hpp"
 #include "render/scoreboard.hpp"
 
@@ -105,9 +110,45 @@ void draw_ball_shadow(uint16_t* screen16, const uint32_t* background, const Ball
     }
 }
 
+uint16_t* court_in_back_buffer_form(const uint32_t* background, uint16_t w, uint16_t h) {
+    if (background == nullptr || w != BACK_W || h != BACK_H) return nullptr;
+    auto* court = static_cast<uint16_t*>(malloc(BACK_W * BACK_H * sizeof(uint16_t)));
+    if (court == nullptr) return nullptr;
+    blit_sprite(court, background, w, h, BACK_W / 2, BACK_H / 2, BLIT_OPAQUE);
+    return court;
+}
+
+namespace {
+
+// The court over the whole buffer. Both buffers come from the allocator, so
+// they lie on word boundaries, and then the copy goes in blocks of 64 bytes
+// that the compiler copies inline: four-register loads and stores on the
+// console, vector moves on x86-64 (where the C library would copy this much
+// with a string instruction that callgrind counts byte by byte).
+void copy_court(uint16_t* screen16, const uint16_t* court16) {
+    constexpr size_t BYTES = BACK_W * BACK_H * sizeof(uint16_t), BLOCK = 64;
+    constexpr size_t WHOLE = BYTES / BLOCK * BLOCK;
+    if ((reinterpret_cast<uintptr_t>(screen16) | reinterpret_cast<uintptr_t>(court16)) % 4 != 0) {
+        memcpy(screen16, court16, BYTES);
+        return;
+    }
+    uint8_t* dst = std::assume_aligned<4>(reinterpret_cast<uint8_t*>(screen16));
+    const uint8_t* src = std::assume_aligned<4>(reinterpret_cast<const uint8_t*>(court16));
+#pragma GCC unroll 2
+    for (size_t b = 0; b < WHOLE; b += BLOCK) memcpy(dst + b, src + b, BLOCK);
+    memcpy(dst + WHOLE, src + WHOLE, BYTES - WHOLE);
+}
+
+}  // namespace
+
 void draw_scene(const MatchState& s, const Pictures& pics, uint16_t* screen16) {
-    blit_sprite(screen16, pics.background, pics.background_w, pics.background_h, BACK_W / 2,
-                BACK_H / 2, BLIT_OPAQUE);
+    // The court covers the whole buffer: the picture as the back buffer's
+    // pixels where start-up made them, otherwise the picture itself.
+    if (pics.court16 != nullptr)
+        copy_court(screen16, pics.court16);
+    else
+        blit_sprite(screen16, pics.background, pics.background_w, pics.background_h, BACK_W / 2,
+                    BACK_H / 2, BLIT_OPAQUE);
 
     for (int i = 0; i < 2; ++i) stamp_points(screen16, pics, s.points[i], BOARD_POINTS[i]);
     for (int i = 0; i < 2; ++i) stamp_digit(screen16, pics, s.games[i], BOARD_GAMES[i]);

@@ -79,6 +79,7 @@ bool load_pictures(Game& g) {
         return false;
     if (!has_size("background.png", pics.background_w, pics.background_h, BACK_W, BACK_H))
         return false;
+    pics.court16 = court_in_back_buffer_form(pics.background, pics.background_w, pics.background_h);
 
     if (!load_picture("ball.png", LOAD_RGB565, pics.ball_sprite, pics.ball_w, pics.ball_h))
         return false;

@@ -10,10 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <bit>
+#include <memory>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include "shots/flight_model.hpp"
 #include "shots/shots.hpp"
 
@@ -78,15 +77,22 @@ bool allocate_ballistics_table() {
 
 namespace {
 
-// How the build is made fast without changing one byte of the table.
+// How the build is made cheap without changing one byte of the table.
 //
 // A model run's answer for a distance d comes from the last point of the path
 // short of d and the first at or past it, and the iteration does not depend
 // on d except for when it stops. So one flight of a (speed, slope) launch out
 // to the farthest distance answers every distance and every half distance of
-// the table exactly as separate runs would (the half distances, at most 3312,
-// all come before the first distance). A whole build asks about some 47 800
-// launches instead of making 2.5 million runs.
+// the table exactly as separate runs would.
+//
+// The two components of a flight never meet, either: vh and t step on their
+// own, and so do vz and h. Where a path crosses a mark, and how far into that
+// step the mark lies, depend on the launch's vh alone; the heights at the two
+// ends of the step on its vz alone. The 47 800 launches a build asks about
+// have only about 4 750 distinct vh and 6 600 distinct vz, so each
+// horizontal path is flown once for all its marks, each vertical one once as
+// far as any launch needs it, and an arrival height is one multiply between
+// two stored heights.
 //
 // The searches of one cell column — the 64 target heights at one distance
 // and slope — all start at the same speed and take the same turns for as long
@@ -95,22 +101,28 @@ namespace {
 // searches pass through it. Every search still ends on the speed it would
 // have found alone.
 
-// One flown launch of a slope: where its recorded path (kept in the slope's
-// path pool) crosses each distance and each half distance of the table. The
-// heights there are interpolated only when a search asks for them: a build
-// asks for about 534 000 of the 1.5 million end heights and needs the mid
-// heights of its 207 000 usable entries only.
-struct Flight {
-    uint32_t path;                          // point 0 of this lane in the pool
-    bool arrives;
-    int16_t end_step[LUT_DISTANCES];        // first point at or past distance j
-    int16_t mid_step[LUT_DISTANCES];        // first point at or past half of it
+// The marks a path is followed to, nearest first: the 32 half distances (all
+// of them short of the first distance), then the 32 distances.
+constexpr int MARKS = 2 * LUT_DISTANCES;
+constexpr int FIRST_END_MARK = LUT_DISTANCES;
+struct Marks {
+    int32_t at[MARKS];
 };
+constexpr Marks make_marks() {
+    Marks m{};
+    for (int j = 0; j < LUT_DISTANCES; ++j) {
+        m.at[j] = lut_distance(j) >> 1;
+        m.at[FIRST_END_MARK + j] = lut_distance(j);
+    }
+    return m;
+}
+constexpr Marks MARK = make_marks();
+static_assert(MARK.at[FIRST_END_MARK - 1] < MARK.at[FIRST_END_MARK]);
 
 // The model's 16.16 fraction ((mark - t0) << 16) / (t1 - t0) without a
-// divide: for a step of d < 256 units and 0 < mark - t0 <= d, multiplying by
-// ceil(2^32 / d) and keeping the high word is exact (the rounding error of
-// the reciprocal, below d, times the numerator, below 2^24, stays below
+// divide: for a step of d < 256 units and 0 < x = mark - t0 <= d, multiplying
+// x << 16 by ceil(2^32 / d) and keeping the high word is exact (the rounding
+// error of the reciprocal, below d, times x << 16, below 2^24, stays below
 // 2^32). Longer steps, which the table's launches never make, divide.
 struct Reciprocals {
     uint64_t r[256];
@@ -122,358 +134,289 @@ constexpr Reciprocals make_reciprocals() {
 }
 constexpr Reciprocals RECIPROCALS = make_reciprocals();
 
-inline int32_t interpolate(int32_t mark, int32_t t0, int32_t h0, int32_t t1, int32_t h1) {
-    const int32_t d = t1 - t0;
-    if (d >= 256) return model_interpolate(mark, t0, h0, t1, h1);
-    const uint64_t x = static_cast<uint64_t>(mark - t0) << 16;
-    const int32_t f = static_cast<int32_t>((x * RECIPROCALS.r[d]) >> 32);
-    return h0 + ((f * (h1 - h0)) >> 16);
+inline uint32_t fraction(int32_t x, int32_t d) {
+    if (d < 256) return static_cast<uint32_t>((static_cast<uint64_t>(x) * RECIPROCALS.r[d]) >> 16);
+    return static_cast<uint32_t>((x << 16) / d);
 }
 
-constexpr int32_t FIRST_HALF = lut_distance(0) >> 1;
-constexpr int32_t FIRST_DISTANCE = lut_distance(0);
-constexpr int32_t LAST_DISTANCE = lut_distance(LUT_DISTANCES - 1);
-constexpr int32_t LAST_HALF = LAST_DISTANCE >> 1;
+// Where a horizontal path crosses a mark, as one word: the first point at or
+// past the mark in the low half, and the fraction f of that step, which is
+// 1..65536, as f - 1 in the high half.
+constexpr uint32_t crossing_word(uint32_t point, uint32_t f) { return (f - 1) << 16 | point; }
+constexpr uint32_t crossing_point(uint32_t word) { return word & 0xFFFF; }
 
-// How many distances, or half distances, lie at or before t (0..32).
-constexpr int32_t distances_reached(int32_t t) {
-    const int32_t c = ((t - FIRST_DISTANCE) >> 5) + 1;
-    return c < 0 ? 0 : c > LUT_DISTANCES ? LUT_DISTANCES : c;
+// Flies the horizontal part of a launch whose vh advances and notes the
+// crossing of every mark. Drag never takes vh below 1024, so each step moves
+// at least as far as the first and the loop ends.
+void cross_marks(int32_t vh, uint32_t* crossing) {
+    int32_t t = 0, next = MARK.at[0];
+    int m = 0;
+    for (uint32_t point = 1;; ++point) {
+        const int32_t t0 = t;
+        model_step_across(vh, t);
+        if (t < next) continue;
+        do {
+            crossing[m] = crossing_word(point, fraction(next - t0, t - t0));
+            if (++m == MARKS) return;
+            next = MARK.at[m];
+        } while (t >= next);
+    }
 }
-constexpr int32_t halves_reached(int32_t t) {
-    const int32_t c = ((t - FIRST_HALF) >> 4) + 1;
-    return c < 0 ? 0 : c > LUT_DISTANCES ? LUT_DISTANCES : c;
-}
 
-// Several flights flown side by side, four to a vector and two vectors: a
-// flight is a long chain of dependent multiplies, and the lanes let the
-// processor work on eight chains at once. The arithmetic is the model step's, lane by lane
-// (the same products, the same arithmetic shifts; none of them leaves the
-// 32-bit range for the table's launches). The flight loop only records the
-// path; the marks are found afterwards. Flights that land early keep flying
-// with the others; their extra points are never looked at (and, for the
-// table's launches, stay far inside the 32-bit range: at most about 480
-// steps, so t < 80 000 and h > -200 000).
-typedef int32_t Quad __attribute__((vector_size(16)));
-constexpr int QUADS = 2;
-constexpr int LANES = 4 * QUADS;
-constexpr int POINT = 2 * LANES;   // ints per step of the shared path: t of every lane, then h
-
-struct FlightScratch {
-    std::vector<int32_t> path;     // [step * POINT + lane] is t, [... + LANES + lane] is h
-    int max_steps = 0;
+// The vertical part of one launch velocity vz, flown as far as it has been
+// asked for: its heights, point 0 (the launch) first, are kept in a shared
+// pool, and vz and h are where the flight stopped.
+struct Heights {
+    int32_t vz, h;
+    uint32_t offset, length, capacity;
 };
 
-inline Quad quad_drag(Quad v) {
-    const Quad k = (((v * v) >> 16) * MODEL_DRAG_FACTOR) >> 16;
-    const Quad sign = v >> 31;                 // -1 where v < 0
-    return (k ^ sign) - sign;
-}
+// The paths of a whole build, shared by every slope, and the launches of the
+// slope at hand.
+struct Paths {
+    // The horizontal crossings, MARKS words each, by vh - vh_low; a slot of
+    // NO_SLOT has not been flown yet.
+    static constexpr uint32_t NO_SLOT = UINT32_MAX;
+    int32_t vh_low = 0, vz_low = 0;
+    std::vector<uint32_t> crossing_slot, crossings;
+    std::vector<uint32_t> heights_slot;
+    std::vector<Heights> heights;
+    std::vector<int32_t> pool;
 
-// model_step on four lanes.
-inline void quad_step(Quad& t, Quad& h, Quad& vz, Quad& vh) {
-    const Quad v = vz - MODEL_GRAVITY;
-    vz = v - ((MODEL_STEP * quad_drag(v)) >> 12);
-    vh = vh - ((MODEL_STEP * quad_drag(vh)) >> 12);
-    h += (MODEL_STEP * vz) >> 16;
-    t += (MODEL_STEP * vh) >> 16;
-}
-
-// Finds, for one lane of a recorded path whose point `last` is at or past
-// the farthest distance, the points that cross each distance and half
-// distance. Walking backward, each count c of marks passed gets the earliest
-// point that has passed c of them; the point crossing mark j is then the
-// earliest that has passed more than j. The stretch between the last half
-// distance and the first distance has no marks and is only skipped over.
-void find_crossings(const int32_t* path, int last, Flight& f) {
-    int first_end[LUT_DISTANCES + 1], first_mid[LUT_DISTANCES + 1];
-    for (int c = 0; c <= LUT_DISTANCES; ++c) first_end[c] = first_mid[c] = INT16_MAX;
-    int n = last;
-    for (int32_t t; (t = path[n * POINT]) >= FIRST_DISTANCE; --n) first_end[distances_reached(t)] = n;
-    while (path[n * POINT] >= LAST_HALF) --n;
-    first_mid[LUT_DISTANCES] = n + 1;
-    for (int32_t t; (t = path[n * POINT]) >= FIRST_HALF; --n) first_mid[halves_reached(t)] = n;
-    int end_step = INT16_MAX, mid_step = INT16_MAX;
-    for (int j = LUT_DISTANCES - 1; j >= 0; --j) {
-        end_step = first_end[j + 1] < end_step ? first_end[j + 1] : end_step;
-        mid_step = first_mid[j + 1] < mid_step ? first_mid[j + 1] : mid_step;
-        f.end_step[j] = static_cast<int16_t>(end_step);
-        f.mid_step[j] = static_cast<int16_t>(mid_step);
-    }
-}
-
-// Flies LANES launches side by side into the path buffer; returns the last
-// step, the first at which every lane is at or past the farthest distance.
-// Every step of an advancing launch covers at least 1, so max_steps reaches
-// it in any case.
-int fly_path_portable(const ModelState* launch, int32_t* path, int max_steps) {
-    static_assert(QUADS == 2);
-    Quad t0{}, h0{}, vz0, vh0, t1{}, h1{}, vz1, vh1;
-    for (int l = 0; l < 4; ++l) {
-        vz0[l] = launch[l].vz;
-        vh0[l] = launch[l].vh;
-        vz1[l] = launch[4 + l].vz;
-        vh1[l] = launch[4 + l].vh;
-    }
-    for (int m = 0; m < POINT; ++m) path[m] = 0;
-    int step = 1;
-    for (int32_t* p = path + POINT; step < max_steps; ++step, p += POINT) {
-        quad_step(t0, h0, vz0, vh0);
-        quad_step(t1, h1, vz1, vh1);
-        memcpy(p, &t0, sizeof t0);
-        memcpy(p + 4, &t1, sizeof t1);
-        memcpy(p + LANES, &h0, sizeof h0);
-        memcpy(p + LANES + 4, &h1, sizeof h1);
-        const Quad any_short = (t0 < LAST_DISTANCE) | (t1 < LAST_DISTANCE);
-        if ((any_short[0] | any_short[1] | any_short[2] | any_short[3]) == 0) break;
-    }
-    return step;
-}
-
-#if defined(__SSE2__)
-// The same flight with the velocities in 16-bit lanes, eight to a register.
-// It gives the same values as the 32-bit step as long as every velocity stays
-// within 16 bits, which holds when both launch components lie within
-// +-16384 and vh is positive: vz can only fall toward about -20300 (where
-// drag balances gravity) and vh only slows toward 1024. Then:
-//   (v * v) >> 16            is the high half of the 16-bit product v * v,
-//   (k * 4171) >> 16         likewise (k < 6400),
-//   (1320 * drag) >> 12      is the high half of drag * (1320 * 16),
-//   (1320 * v) >> 16         is the high half of v * 1320,
-// each high half taken with the sign, so rounded toward minus infinity like
-// the arithmetic shift. t is kept with a saturating add: exact below 32767,
-// and a lane that has landed only needs to stay past the farthest distance.
-bool fits_short_lanes(const ModelState* launch) {
-    for (int l = 0; l < LANES; ++l) {
-        if (launch[l].vz < -16384 || launch[l].vz > 16384) return false;
-        if (launch[l].vh <= 0 || launch[l].vh > 16384) return false;
-    }
-    return true;
-}
-
-int fly_path_sse2(const ModelState* launch, int32_t* path, int max_steps) {
-    static_assert(LANES == 8);
-    alignas(16) int16_t vz_start[LANES], vh_start[LANES];
-    for (int l = 0; l < LANES; ++l) {
-        vz_start[l] = static_cast<int16_t>(launch[l].vz);
-        vh_start[l] = static_cast<int16_t>(launch[l].vh);
-    }
-    __m128i vz = _mm_load_si128(reinterpret_cast<const __m128i*>(vz_start));
-    __m128i vh = _mm_load_si128(reinterpret_cast<const __m128i*>(vh_start));
-    __m128i t = _mm_setzero_si128(), h_low = _mm_setzero_si128(), h_high = _mm_setzero_si128();
-    const __m128i gravity = _mm_set1_epi16(MODEL_GRAVITY);
-    const __m128i drag_factor = _mm_set1_epi16(MODEL_DRAG_FACTOR);
-    const __m128i drag_step = _mm_set1_epi16(MODEL_STEP * 16);
-    const __m128i move_step = _mm_set1_epi16(MODEL_STEP);
-    const __m128i last = _mm_set1_epi16(LAST_DISTANCE);
-    auto drag = [&](__m128i v) {
-        const __m128i k = _mm_mulhi_epi16(_mm_mulhi_epi16(v, v), drag_factor);
-        const __m128i sign = _mm_srai_epi16(v, 15);
-        return _mm_sub_epi16(_mm_xor_si128(k, sign), sign);
+    // One (speed, slope) launch: its crossings (null when it never advances,
+    // like the model's launch that never arrives) and where its heights lie
+    // in the pool.
+    struct Launch {
+        uint32_t generation;
+        const uint32_t* crossing;
+        uint32_t heights;
     };
-    for (int m = 0; m < POINT; ++m) path[m] = 0;
-    int step = 1;
-    for (int32_t* p = path + POINT; step < max_steps; ++step, p += POINT) {
-        const __m128i v = _mm_sub_epi16(vz, gravity);
-        vz = _mm_sub_epi16(v, _mm_mulhi_epi16(drag(v), drag_step));
-        vh = _mm_sub_epi16(vh, _mm_mulhi_epi16(drag(vh), drag_step));
-        const __m128i dh = _mm_mulhi_epi16(vz, move_step);
-        t = _mm_adds_epi16(t, _mm_mulhi_epi16(vh, move_step));
-        h_low = _mm_add_epi32(h_low, _mm_srai_epi32(_mm_unpacklo_epi16(dh, dh), 16));
-        h_high = _mm_add_epi32(h_high, _mm_srai_epi32(_mm_unpackhi_epi16(dh, dh), 16));
-        __m128i* q = reinterpret_cast<__m128i*>(p);
-        _mm_storeu_si128(q, _mm_srai_epi32(_mm_unpacklo_epi16(t, t), 16));
-        _mm_storeu_si128(q + 1, _mm_srai_epi32(_mm_unpackhi_epi16(t, t), 16));
-        _mm_storeu_si128(q + 2, h_low);
-        _mm_storeu_si128(q + 3, h_high);
-        if (_mm_movemask_epi8(_mm_cmplt_epi16(t, last)) == 0) break;
-    }
-    return step;
-}
-#endif
-
-// Flies 1..LANES launches of one slope, all of which advance, and appends
-// their path to the pool.
-void fly_lanes(const int32_t* speeds, Flight* const* flights, int n, int32_t slope,
-               int32_t norm, bool portable, FlightScratch& scratch, std::vector<int32_t>& pool) {
-    ModelState launch[LANES];
-    for (int l = 0; l < LANES; ++l) launch[l] = model_launch(speeds[l < n ? l : 0], slope, norm);
-    int32_t* const path = scratch.path.data();
-    int last;
-#if defined(__SSE2__)
-    if (!portable && fits_short_lanes(launch))
-        last = fly_path_sse2(launch, path, scratch.max_steps);
-    else
-#endif
-        last = fly_path_portable(launch, path, scratch.max_steps);
-    (void)portable;  // unused where there is only the portable flight
-    const uint32_t base = static_cast<uint32_t>(pool.size());
-    pool.insert(pool.end(), path, path + (last + 1) * POINT);
-    for (int l = 0; l < n; ++l) {
-        flights[l]->path = base + static_cast<uint32_t>(l);
-        flights[l]->arrives = true;
-        find_crossings(pool.data() + base + l, last, *flights[l]);
-    }
-}
-
-// Flies n launches of one slope, in the order given (by speed, so that the
-// flights sharing lanes take about as long).
-void fly_all(const int32_t* speeds, Flight* const* flights, int n, int32_t slope, int32_t norm,
-             bool portable, FlightScratch& scratch, std::vector<int32_t>& pool) {
-    int32_t batch[LANES];
-    Flight* batch_flights[LANES];
-    int filled = 0;
-    for (int q = 0; q < n; ++q) {
-        if (!model_advances(model_launch(speeds[q], slope, norm))) {
-            flights[q]->arrives = false;   // like the model: never arrives
-            continue;
-        }
-        batch[filled] = speeds[q];
-        batch_flights[filled++] = flights[q];
-        if (filled == LANES) {
-            fly_lanes(batch, batch_flights, filled, slope, norm, portable, scratch, pool);
-            filled = 0;
-        }
-    }
-    if (filled > 0) fly_lanes(batch, batch_flights, filled, slope, norm, portable, scratch, pool);
-}
-
-// The flights of one slope, each flown once, the first time it is asked for.
-struct SlopeFlights {
     static constexpr int SPEEDS = LUT_GREATEST_SPEED - LUT_LEAST_SPEED + 1;
-    int32_t slope = 0, norm = 0;
-    bool portable = false;              // never the 16-bit flight
+    std::vector<Launch> launches = std::vector<Launch>(SPEEDS, Launch{0, nullptr, 0});
     uint32_t generation = 0;
-    std::vector<uint32_t> seen = std::vector<uint32_t>(SPEEDS, 0);
-    std::vector<uint32_t> slot = std::vector<uint32_t>(SPEEDS, 0);
-    std::vector<Flight> flights;
-    std::vector<int32_t> pool;          // the recorded paths of this slope
-    std::vector<int32_t> wanted;
-    std::vector<Flight*> outs;
-    FlightScratch scratch;
+    int32_t slope = 0, norm = 0;
 
-    SlopeFlights() {
-        flights.reserve(2048);
-        pool.reserve(1 << 18);
-        scratch.max_steps = LAST_DISTANCE + 1;
-        scratch.path.resize(static_cast<size_t>(scratch.max_steps) * POINT);
+    // Sized for the launch velocities of the table's speeds along the given
+    // slope norms; the crossings never move once noted.
+    explicit Paths(const int32_t* norms) {
+        int32_t vh_high = 0, vz_high = 0;
+        vh_low = INT32_MAX;
+        vz_low = INT32_MAX;
+        for (int k = 0; k < LUT_SLOPES; ++k) {
+            for (int32_t speed : {LUT_LEAST_SPEED, LUT_GREATEST_SPEED}) {
+                const ModelState s = model_launch(speed, lut_slope(k), norms[k]);
+                vh_low = std::min(vh_low, s.vh);
+                vh_high = std::max(vh_high, s.vh);
+                vz_low = std::min(vz_low, s.vz);
+                vz_high = std::max(vz_high, s.vz);
+            }
+        }
+        crossing_slot.assign(static_cast<size_t>(vh_high - vh_low) + 1, NO_SLOT);
+        crossings.reserve(crossing_slot.size() * MARKS);
+        heights_slot.assign(static_cast<size_t>(vz_high - vz_low) + 1, NO_SLOT);
+        heights.reserve(heights_slot.size());
+        pool.reserve(size_t{1} << 20);
     }
-    void start(int32_t new_slope) {
+
+    void start_slope(int32_t new_slope, int32_t new_norm) {
         slope = new_slope;
-        norm = slope_norm(new_slope);
+        norm = new_norm;
         ++generation;
-        flights.clear();
-        pool.clear();
+        // The launch's two divisions by the norm as a multiply by its
+        // reciprocal r = ceil(2^32 / norm) = (2^32 + e) / norm: for 0 <= x,
+        // (x * r) >> 32 is floor(x / norm) + floor(x * e / (norm * 2^32) +
+        // the fraction of x / norm), exact when x * e < 2^32, as the
+        // fraction is at most (norm - 1) / norm. Checked here for the
+        // largest |x| of the slope; otherwise the launch divides.
+        reciprocal = ((uint64_t{1} << 32) + static_cast<uint64_t>(norm) - 1) / static_cast<uint64_t>(norm);
+        const uint64_t e = reciprocal * static_cast<uint64_t>(norm) - (uint64_t{1} << 32);
+        const uint64_t largest = static_cast<uint64_t>(LUT_GREATEST_SPEED) *
+                                 static_cast<uint64_t>(std::max(256, slope < 0 ? -slope : slope));
+        by_reciprocal = reciprocal < (uint64_t{1} << 32) && largest * e < (uint64_t{1} << 32);
     }
-    // Notes a speed to fly unless it has been flown or noted already.
-    void want(int32_t speed) {
-        const int32_t n = speed - LUT_LEAST_SPEED;
-        if (seen[n] == generation) return;
-        seen[n] = generation;
-        slot[n] = static_cast<uint32_t>(flights.size());
-        flights.emplace_back();
-        wanted.push_back(speed);
+    uint64_t reciprocal = 0;
+    bool by_reciprocal = false;
+
+    // model_launch(speed, slope, norm): the divisions truncate toward zero.
+    ModelState launch_of(int32_t speed) const {
+        if (!by_reciprocal) return model_launch(speed, slope, norm);
+        auto divide = [this](int32_t x) {
+            const uint64_t a = static_cast<uint64_t>(x < 0 ? -int64_t{x} : int64_t{x});
+            const int32_t q = static_cast<int32_t>((a * reciprocal) >> 32);
+            return x < 0 ? -q : q;
+        };
+        return {0, 0, divide(speed * slope), divide(speed * 256)};
     }
-    void fly_wanted() {
-        std::sort(wanted.begin(), wanted.end());
-        outs.clear();
-        for (int32_t speed : wanted) outs.push_back(&flights[slot[speed - LUT_LEAST_SPEED]]);
-        fly_all(wanted.data(), outs.data(), static_cast<int>(wanted.size()), slope, norm, portable,
-                scratch, pool);
-        wanted.clear();
+
+    const uint32_t* crossings_of(int32_t vh) {
+        uint32_t& slot = crossing_slot[static_cast<size_t>(vh - vh_low)];
+        if (slot == NO_SLOT) {
+            slot = static_cast<uint32_t>(crossings.size());
+            crossings.resize(crossings.size() + MARKS);
+            cross_marks(vh, crossings.data() + slot);
+        }
+        return crossings.data() + slot;
     }
-    int32_t height_at(const Flight& f, int32_t mark, int step) const {
-        const int32_t* q1 = pool.data() + f.path + step * POINT;
-        const int32_t* q0 = q1 - POINT;
-        return interpolate(mark, q0[0], q0[LANES], q1[0], q1[LANES]);
+
+    // Where the heights of vz lie in the pool, flown to at least `length`
+    // points. A path that has to grow moves to the end of the pool with room
+    // to spare (launches of other speeds and slopes ask the same vz for a few
+    // more points);
+    // the old copy stays as it was, so a launch that took it keeps every
+    // point it asked for.
+    uint32_t heights_of(int32_t vz, uint32_t length) {
+        uint32_t& slot = heights_slot[static_cast<size_t>(vz - vz_low)];
+        if (slot == NO_SLOT) {
+            slot = static_cast<uint32_t>(heights.size());
+            heights.push_back(Heights{vz, 0, 0, 0, 0});
+        }
+        Heights& p = heights[slot];
+        if (p.length >= length) return p.offset;
+        if (length > p.capacity) {
+            const uint32_t capacity = std::max(length + 64, p.capacity + p.capacity / 2);
+            const uint32_t offset = static_cast<uint32_t>(pool.size());
+            pool.resize(pool.size() + capacity);
+            std::copy_n(pool.data() + p.offset, p.length, pool.data() + offset);
+            p.offset = offset;
+            p.capacity = capacity;
+        }
+        int32_t* h = pool.data() + p.offset;
+        int32_t vz_now = p.vz, h_now = p.h;
+        uint32_t n = p.length;
+        if (n == 0) h[n++] = 0;
+        for (; n < length; ++n) {
+            model_step_up(vz_now, h_now);
+            h[n] = h_now;
+        }
+        p.vz = vz_now;
+        p.h = h_now;
+        p.length = length;
+        return p.offset;
+    }
+
+    __attribute__((noinline)) void set_up(Launch& l, int32_t speed) {
+        const ModelState s = launch_of(speed);
+        l.generation = generation;
+        l.crossing = nullptr;
+        if (!model_advances(s)) return;
+        l.crossing = crossings_of(s.vh);
+        l.heights = heights_of(s.vz, crossing_point(l.crossing[MARKS - 1]) + 1);
+    }
+    const Launch& launch(int32_t speed) {
+        Launch& l = launches[static_cast<size_t>(speed - LUT_LEAST_SPEED)];
+        if (l.generation != generation) set_up(l, speed);
+        return l;
+    }
+
+    // The model's interpolated height where the launch crosses mark m.
+    int32_t height_at(const Launch& l, int m) const {
+        const uint32_t word = l.crossing[m];
+        const int32_t* h = pool.data() + l.heights + crossing_point(word);
+        const int32_t f = static_cast<int32_t>(word >> 16) + 1;
+        return h[-1] + ((f * (h[0] - h[-1])) >> 16);
     }
     // The model's end_height and mid_height for distance j.
-    int32_t end_height(int32_t speed, int32_t j) const {
-        const Flight& f = flights[slot[speed - LUT_LEAST_SPEED]];
-        return f.arrives ? height_at(f, lut_distance(j), f.end_step[j]) : INT32_MIN;
+    int32_t end_height(int32_t speed, int j) {
+        const Launch& l = launch(speed);
+        return l.crossing ? height_at(l, FIRST_END_MARK + j) : INT32_MIN;
     }
-    int16_t mid_height(int32_t speed, int32_t j) const {
-        const Flight& f = flights[slot[speed - LUT_LEAST_SPEED]];
-        return f.arrives ? static_cast<int16_t>(height_at(f, lut_distance(j) >> 1, f.mid_step[j]))
-                         : int16_t{0};
+    int16_t mid_height(int32_t speed, int j) {
+        const Launch& l = launch(speed);
+        return l.crossing ? static_cast<int16_t>(height_at(l, j)) : int16_t{0};
     }
-};
-
-// One node of the joint search of a cell column: the searches of the target
-// heights i in [first, end) have all come to the same probe v with the same
-// bounds.
-struct SearchNode {
-    int32_t j;
-    int32_t lo, hi, v;
-    int32_t first, end;
 };
 
 // Height indexes i whose target -2048 + 64 i lies at or above `height`, and
-// above it, as the first such index (both may be any int32 height).
-int32_t first_target_at_or_above(int64_t height) {
-    const int64_t i = -((-(height - lut_height(0))) >> 6);   // ceil((height - first) / 64)
-    return static_cast<int32_t>(i < 0 ? 0 : i > LUT_HEIGHTS ? LUT_HEIGHTS : i);
+// above it, as the first such index. Heights beyond +-2^20 give the same
+// indexes as the bound, so any int32 height may come in.
+inline int32_t bounded(int32_t height) {
+    constexpr int32_t BOUND = 1 << 20;
+    return height < -BOUND ? -BOUND : height > BOUND ? BOUND : height;
 }
-int32_t first_target_above(int64_t height) {
-    const int64_t i = ((height - lut_height(0)) >> 6) + 1;   // floor(...) + 1
-    return static_cast<int32_t>(i < 0 ? 0 : i > LUT_HEIGHTS ? LUT_HEIGHTS : i);
+inline int32_t first_target_at_or_above(int32_t height) {
+    const int32_t i = -((lut_height(0) - height) >> 6);   // ceil((height - first) / 64)
+    return i < 0 ? 0 : i > LUT_HEIGHTS ? LUT_HEIGHTS : i;
+}
+inline int32_t first_target_above(int32_t height) {
+    const int32_t i = ((height - lut_height(0)) >> 6) + 1;   // floor(...) + 1
+    return i < 0 ? 0 : i > LUT_HEIGHTS ? LUT_HEIGHTS : i;
+}
+
+// The joint search of the target heights i in [first, end) of one cell
+// column (distance j, slope index k), all of which have come to the probe v
+// with the same bounds lo and hi. The entries of the slope go to `slope`,
+// [i][j].
+void search(Paths& paths, int j, LutEntry* slope, int32_t lo, int32_t hi, int32_t v,
+            int32_t first, int32_t end) {
+    for (;;) {
+        if (end - first == 1) {
+            // One target left: its own search, without the bookkeeping of many.
+            const int32_t target = lut_height(first);
+            for (;;) {
+                const int32_t e = paths.end_height(v, j);
+                if (e > target + LUT_TOLERANCE) {
+                    hi = v;
+                    v = lo + ((v - lo) >> 1);
+                } else if (e < target - LUT_TOLERANCE) {
+                    lo = v;
+                    v = v + ((hi - v) >> 1);
+                } else {
+                    slope[first * LUT_DISTANCES + j] = {v, paths.mid_height(v, j)};
+                    return;
+                }
+            }
+        }
+        const int32_t e = bounded(paths.end_height(v, j));
+        // Targets more than the tolerance below the arrival height go on with
+        // slower speeds, those more than it above with faster ones. The
+        // tolerance spans less than the 64 between two targets, so at most
+        // one, the first at or above e - 7, is within it and has its speed.
+        int32_t split = first_target_at_or_above(e - LUT_TOLERANCE);
+        split = split < first ? first : split > end ? end : split;
+        int32_t faster = split;
+        if (split < end && lut_height(split) <= e + LUT_TOLERANCE) {
+            slope[split * LUT_DISTANCES + j] = {v, paths.mid_height(v, j)};
+            ++faster;
+        }
+        if (first < split) {
+            if (faster < end)
+                search(paths, j, slope, v, hi, v + ((hi - v) >> 1), faster, end);
+            hi = v;
+            v = lo + ((v - lo) >> 1);
+            end = split;
+        } else if (faster < end) {
+            lo = v;
+            v = v + ((hi - v) >> 1);
+            first = faster;
+        } else {
+            return;
+        }
+    }
 }
 
 }  // namespace
 
-void build_ballistics_table(bool portable_flight) {
-    SlopeFlights flights;
-    flights.portable = portable_flight;
-    std::vector<SearchNode> nodes, next;
-    nodes.reserve(4096);
-    next.reserve(4096);
-    // The entries of one slope lie 876 bytes apart in the table; they are
-    // gathered slope by slope here, [k][i][j], and put in place at the end.
-    std::vector<LutEntry> by_slope(static_cast<size_t>(LUT_SLOPES) * LUT_HEIGHTS * LUT_DISTANCES);
-    // One slope at a time, and within it every cell column's search tree a
-    // level at a time: the speeds a level needs are flown together first.
+void build_ballistics_table() {
+    int32_t norms[LUT_SLOPES];
+    for (int k = 0; k < LUT_SLOPES; ++k) norms[k] = slope_norm(lut_slope(k));
+    Paths paths(norms);
+    // The entries of one slope lie 1 168 bytes apart in the table, one in
+    // every cell; they are gathered slope by slope here, [k][i][j], where a
+    // slope's 2 048 take 16 kB, and put in place at the end.
+    constexpr size_t SLOPE_ENTRIES = size_t{LUT_HEIGHTS} * LUT_DISTANCES;
+    std::vector<LutEntry> by_slope(LUT_SLOPES * SLOPE_ENTRIES);
     for (int k = 0; k < LUT_SLOPES; ++k) {
-        flights.start(lut_slope(k));
-        flights.want(LUT_GREATEST_SPEED);
-        flights.want(LUT_LEAST_SPEED);
-        flights.fly_wanted();
-        LutEntry* const column = by_slope.data() + static_cast<size_t>(k) * LUT_HEIGHTS * LUT_DISTANCES;
-        nodes.clear();
+        paths.start_slope(lut_slope(k), norms[k]);
+        LutEntry* const slope = by_slope.data() + k * SLOPE_ENTRIES;
         for (int j = 0; j < LUT_DISTANCES; ++j) {
             // A search runs where the slowest launch arrives below the target
             // and the fastest above it.
-            const int32_t top = flights.end_height(LUT_GREATEST_SPEED, j);
-            const int32_t bottom = flights.end_height(LUT_LEAST_SPEED, j);
-            const int32_t first = first_target_above(bottom);
-            const int32_t end = first_target_at_or_above(top);
-            for (int i = 0; i < LUT_HEIGHTS; ++i) {
-                if (i >= first && i < end) continue;
-                column[i * LUT_DISTANCES + j] = {LUT_NO_SPEED, 0};
-            }
+            const int32_t first = first_target_above(bounded(paths.end_height(LUT_LEAST_SPEED, j)));
+            const int32_t end = first_target_at_or_above(bounded(paths.end_height(LUT_GREATEST_SPEED, j)));
+            for (int i = 0; i < LUT_HEIGHTS; ++i)
+                if (i < first || i >= end) slope[i * LUT_DISTANCES + j] = {LUT_NO_SPEED, 0};
             if (first < end)
-                nodes.push_back({j, LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, first, end});
-        }
-        while (!nodes.empty()) {
-            for (const SearchNode& n : nodes) flights.want(n.v);
-            flights.fly_wanted();
-            next.clear();
-            for (const SearchNode& n : nodes) {
-                const int32_t e = flights.end_height(n.v, n.j);
-                // Targets more than the tolerance below the arrival height go
-                // on with slower speeds, those more than it above with faster
-                // ones; those within it (one at most) have their speed.
-                int32_t low_end = first_target_at_or_above(int64_t(e) - LUT_TOLERANCE);
-                int32_t high_first = first_target_above(int64_t(e) + LUT_TOLERANCE);
-                low_end = low_end < n.first ? n.first : low_end > n.end ? n.end : low_end;
-                high_first = high_first < low_end ? low_end : high_first > n.end ? n.end : high_first;
-                for (int32_t i = low_end; i < high_first; ++i)
-                    column[i * LUT_DISTANCES + n.j] = {n.v, flights.mid_height(n.v, n.j)};
-                if (n.first < low_end)
-                    next.push_back({n.j, n.lo, n.v, n.lo + ((n.v - n.lo) >> 1), n.first, low_end});
-                if (high_first < n.end)
-                    next.push_back({n.j, n.v, n.hi, n.v + ((n.hi - n.v) >> 1), high_first, n.end});
-            }
-            nodes.swap(next);
+                search(paths, j, slope, LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, first, end);
         }
     }
     // Every search ends with a speed, so an entry without one carries the
@@ -483,9 +426,10 @@ void build_ballistics_table(bool portable_flight) {
     for (int i = 0; i < LUT_HEIGHTS; ++i) {
         for (int j = 0; j < LUT_DISTANCES; ++j) {
             LutEntry* cell = lut[i][j];
+            const LutEntry* from = by_slope.data() + i * LUT_DISTANCES + j;
             int16_t first = -1;
-            for (int k = 0; k < LUT_SLOPES; ++k) {
-                cell[k] = by_slope[(static_cast<size_t>(k) * LUT_HEIGHTS + i) * LUT_DISTANCES + j];
+            for (int k = 0; k < LUT_SLOPES; ++k, from += SLOPE_ENTRIES) {
+                cell[k] = *from;
                 if (cell[k].speed == LUT_NO_SPEED) {
                     cell[k].mid_height = carried;
                 } else {
@@ -509,22 +453,218 @@ void put32(uint8_t*& p, int32_t v) {
     p[3] = static_cast<uint8_t>(u >> 24);
     p += 4;
 }
-void put16(uint8_t*& p, int16_t v) {
-    const uint16_t u = static_cast<uint16_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p += 2;
-}
 int32_t get32(const uint8_t*& p) {
     const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                        uint32_t(p[3]) << 24;
     p += 4;
     return static_cast<int32_t>(u);
 }
-int16_t get16(const uint8_t*& p) {
-    const uint16_t u = static_cast<uint16_t>(p[0] | p[1] << 8);
-    p += 2;
-    return static_cast<int16_t>(u);
+
+// Every value of the body lies at an even offset from the file's start (the
+// parameter block and each record are an even number of bytes), so on a
+// little-endian machine, with the image at an even address, the body is read
+// and written in 16-bit halves: one load or store each instead of two byte
+// accesses and a shift (the console's processor has no unaligned loads).
+// Elsewhere it goes byte by byte.
+template <bool Halves>
+struct Body {
+    static uint16_t half(const uint8_t* p) {
+        if constexpr (Halves) {
+            uint16_t v;
+            memcpy(&v, std::assume_aligned<2>(p), 2);
+            return v;
+        }
+        return static_cast<uint16_t>(p[0] | p[1] << 8);
+    }
+    static void put_half(uint8_t* p, uint16_t v) {
+        if constexpr (Halves) {
+            memcpy(std::assume_aligned<2>(p), &v, 2);
+        } else {
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+        }
+    }
+    static int16_t get16(const uint8_t* p) { return static_cast<int16_t>(half(p)); }
+    static int32_t get32(const uint8_t* p) {
+        return static_cast<int32_t>(uint32_t{half(p)} | uint32_t{half(p + 2)} << 16);
+    }
+    static void put16(uint8_t* p, int16_t v) { put_half(p, static_cast<uint16_t>(v)); }
+    static void put32(uint8_t* p, int32_t v) {
+        const uint32_t u = static_cast<uint32_t>(v);
+        put_half(p, static_cast<uint16_t>(u));
+        put_half(p + 2, static_cast<uint16_t>(u >> 16));
+    }
+
+    static void encode(uint8_t* out) {
+        uint8_t* p = out + LUT_PARAMS_BYTES;
+        for (int i = 0; i < LUT_HEIGHTS; ++i) {
+            for (int j = 0; j < LUT_DISTANCES; ++j, p += LUT_RECORD_BYTES) {
+                put16(p, min_angle[i][j]);
+                const LutEntry* cell = lut[i][j];
+                uint8_t* q = p + 2;
+                for (int k = 0; k < LUT_SLOPES; ++k, q += 6) {
+                    put32(q, cell[k].speed);
+                    put16(q + 4, cell[k].mid_height);
+                }
+            }
+        }
+    }
+    static void decode(const uint8_t* in) {
+        const uint8_t* p = in + LUT_PARAMS_BYTES;
+        for (int i = 0; i < LUT_HEIGHTS; ++i) {
+            for (int j = 0; j < LUT_DISTANCES; ++j, p += LUT_RECORD_BYTES) {
+                min_angle[i][j] = get16(p);
+                LutEntry* cell = lut[i][j];
+                const uint8_t* q = p + 2;
+#pragma GCC unroll 2
+                for (int k = 0; k < LUT_SLOPES; ++k, q += 6) {
+                    cell[k].speed = get32(q);
+                    cell[k].mid_height = get16(q + 4);
+                }
+            }
+        }
+    }
+    // The body check of ballistics_file_fault.
+    static const char* fault(const uint8_t* bytes, char* why, size_t why_size) {
+        // Aiming starts at a cell's min_angle and may walk on to any entry
+        // after it, so each of those must hold a speed the builder could have
+        // found.
+        const uint8_t* p = bytes + LUT_PARAMS_BYTES;
+        for (int i = 0; i < LUT_HEIGHTS; ++i) {
+            for (int j = 0; j < LUT_DISTANCES; ++j, p += LUT_RECORD_BYTES) {
+                const int32_t first = get16(p);
+                if (first < 0 || first >= LUT_SLOPES) {
+                    snprintf(why, why_size, "cell %d, %d: first slope index %d outside 0..%d", i,
+                             j, first, LUT_SLOPES - 1);
+                    return why;
+                }
+                const uint8_t* q = p + 2 + 6 * first;
+#pragma GCC unroll 2
+                for (int k = first; k < LUT_SLOPES; ++k, q += 6) {
+                    const int32_t speed = get32(q);
+                    if (speed < LUT_LEAST_SPEED || speed > LUT_GREATEST_SPEED) {
+                        snprintf(why, why_size, "cell %d, %d: entry %d has no usable speed (%d)",
+                                 i, j, k, speed);
+                        return why;
+                    }
+                }
+            }
+        }
+        return nullptr;
+    }
+};
+static_assert(LUT_PARAMS_BYTES % 2 == 0 && LUT_RECORD_BYTES % 2 == 0);
+
+inline bool in_halves(const uint8_t* image) {
+    return std::endian::native == std::endian::little &&
+           reinterpret_cast<uintptr_t>(image) % 2 == 0;
+}
+
+// With the image on a word boundary too, two entries that start on one are
+// three words: the first speed; the first mid_height and the low half of the
+// second speed; the high half of the second speed and its mid_height. The
+// entry k of record c starts on a word when c + k is odd (the parameter block
+// is 84 bytes, a record 878 and its entries start 2 bytes in).
+static_assert(LUT_PARAMS_BYTES % 4 == 0 && LUT_RECORD_BYTES % 4 == 2);
+inline bool in_words(const uint8_t* image) {
+    return in_halves(image) && reinterpret_cast<uintptr_t>(image) % 4 == 0;
+}
+inline uint32_t word_at(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, std::assume_aligned<4>(p), 4);
+    return w;
+}
+// The body check of ballistics_file_fault, likewise.
+const char* fault_in_words(const uint8_t* bytes, char* why, size_t why_size) {
+    using B = Body<true>;
+    auto unusable = [](int32_t speed) { return speed < LUT_LEAST_SPEED || speed > LUT_GREATEST_SPEED; };
+    auto report = [&](int c, int k, int32_t speed) {
+        snprintf(why, why_size, "cell %d, %d: entry %d has no usable speed (%d)", c / LUT_DISTANCES,
+                 c % LUT_DISTANCES, k, speed);
+        return why;
+    };
+    const uint8_t* p = bytes + LUT_PARAMS_BYTES;
+    for (int c = 0; c < LUT_HEIGHTS * LUT_DISTANCES; ++c, p += LUT_RECORD_BYTES) {
+        const int32_t first = B::get16(p);
+        if (first < 0 || first >= LUT_SLOPES) {
+            snprintf(why, why_size, "cell %d, %d: first slope index %d outside 0..%d",
+                     c / LUT_DISTANCES, c % LUT_DISTANCES, first, LUT_SLOPES - 1);
+            return why;
+        }
+        int k = first;
+        const uint8_t* q = p + 2 + 6 * k;
+        if ((c + k) % 2 == 0) {
+            if (unusable(B::get32(q))) return report(c, k, B::get32(q));
+            ++k;
+            q += 6;
+        }
+        for (; k + 1 < LUT_SLOPES; k += 2, q += 12) {
+            const uint32_t w1 = word_at(q + 4);
+            const int32_t a = static_cast<int32_t>(word_at(q));
+            const int32_t b = static_cast<int32_t>(w1 >> 16 | word_at(q + 8) << 16);
+            if (unusable(a)) return report(c, k, a);
+            if (unusable(b)) return report(c, k + 1, b);
+        }
+        if (k < LUT_SLOPES && unusable(B::get32(q))) return report(c, k, B::get32(q));
+    }
+    return nullptr;
+}
+
+inline void put_word(uint8_t* p, uint32_t w) { memcpy(std::assume_aligned<4>(p), &w, 4); }
+void encode_in_words(uint8_t* out) {
+    using B = Body<true>;
+    uint8_t* p = out + LUT_PARAMS_BYTES;
+    int c = 0;
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        for (int j = 0; j < LUT_DISTANCES; ++j, ++c, p += LUT_RECORD_BYTES) {
+            B::put16(p, min_angle[i][j]);
+            const LutEntry* cell = lut[i][j];
+            uint8_t* q = p + 2;
+            int k = 0;
+            if (c % 2 == 0) {
+                B::put32(q, cell[0].speed);
+                B::put16(q + 4, cell[0].mid_height);
+                k = 1;
+                q += 6;
+            }
+            for (; k + 1 < LUT_SLOPES; k += 2, q += 12) {
+                const uint32_t a = static_cast<uint32_t>(cell[k].speed);
+                const uint32_t b = static_cast<uint32_t>(cell[k + 1].speed);
+                put_word(q, a);
+                put_word(q + 4, static_cast<uint16_t>(cell[k].mid_height) | b << 16);
+                put_word(q + 8, b >> 16 | uint32_t{static_cast<uint16_t>(cell[k + 1].mid_height)} << 16);
+            }
+            if (k < LUT_SLOPES) {
+                B::put32(q, cell[k].speed);
+                B::put16(q + 4, cell[k].mid_height);
+            }
+        }
+    }
+}
+
+void decode_in_words(const uint8_t* in) {
+    using B = Body<true>;
+    const uint8_t* p = in + LUT_PARAMS_BYTES;
+    int c = 0;
+    for (int i = 0; i < LUT_HEIGHTS; ++i) {
+        for (int j = 0; j < LUT_DISTANCES; ++j, ++c, p += LUT_RECORD_BYTES) {
+            min_angle[i][j] = B::get16(p);
+            LutEntry* cell = lut[i][j];
+            const uint8_t* q = p + 2;
+            int k = 0;
+            if (c % 2 == 0) {
+                cell[0] = {B::get32(q), B::get16(q + 4)};
+                k = 1;
+                q += 6;
+            }
+            for (; k + 1 < LUT_SLOPES; k += 2, q += 12) {
+                const uint32_t w0 = word_at(q), w1 = word_at(q + 4), w2 = word_at(q + 8);
+                cell[k] = {static_cast<int32_t>(w0), static_cast<int16_t>(w1)};
+                cell[k + 1] = {static_cast<int32_t>(w1 >> 16 | w2 << 16), static_cast<int16_t>(w2 >> 16)};
+            }
+            if (k < LUT_SLOPES) cell[k] = {B::get32(q), B::get16(q + 4)};
+        }
+    }
 }
 
 bool params_match(const uint8_t* image) {
@@ -579,30 +719,15 @@ void write_cache(const uint8_t* image) {
 void encode_ballistics_file(uint8_t* out) {
     uint8_t* p = out;
     for (int w = 0; w < 21; ++w) put32(p, table_params[w]);
-    for (int i = 0; i < LUT_HEIGHTS; ++i) {
-        for (int j = 0; j < LUT_DISTANCES; ++j) {
-            put16(p, min_angle[i][j]);
-            const LutEntry* cell = lut[i][j];
-            for (int k = 0; k < LUT_SLOPES; ++k) {
-                put32(p, cell[k].speed);
-                put16(p, cell[k].mid_height);
-            }
-        }
-    }
+    if (in_words(out)) encode_in_words(out);
+    else if (in_halves(out)) Body<true>::encode(out);
+    else Body<false>::encode(out);
 }
 
 void decode_ballistics_file(const uint8_t* in) {
-    const uint8_t* p = in + LUT_PARAMS_BYTES;
-    for (int i = 0; i < LUT_HEIGHTS; ++i) {
-        for (int j = 0; j < LUT_DISTANCES; ++j) {
-            min_angle[i][j] = get16(p);
-            LutEntry* cell = lut[i][j];
-            for (int k = 0; k < LUT_SLOPES; ++k) {
-                cell[k].speed = get32(p);
-                cell[k].mid_height = get16(p);
-            }
-        }
-    }
+    if (in_words(in)) decode_in_words(in);
+    else if (in_halves(in)) Body<true>::decode(in);
+    else Body<false>::decode(in);
 }
 
 const char* ballistics_file_fault(const uint8_t* bytes, size_t size, char* why, size_t why_size) {
@@ -611,32 +736,9 @@ const char* ballistics_file_fault(const uint8_t* bytes, size_t size, char* why, 
     if (!params_match(bytes)) return "made with other table parameters";
     if (size < static_cast<size_t>(LUT_FILE_BYTES)) return "cut short";
     if (size > static_cast<size_t>(LUT_FILE_BYTES)) return "longer than a table";
-    // Aiming starts at a cell's min_angle and may walk on to any entry after
-    // it, so each of those must hold a speed the builder could have found.
-    const uint8_t* p = bytes + LUT_PARAMS_BYTES;
-    for (int i = 0; i < LUT_HEIGHTS; ++i) {
-        for (int j = 0; j < LUT_DISTANCES; ++j) {
-            const uint8_t* record = p;
-            p += LUT_RECORD_BYTES;
-            const int32_t first = get16(record);
-            if (first < 0 || first >= LUT_SLOPES) {
-                snprintf(why, why_size, "cell %d, %d: first slope index %d outside 0..%d", i, j,
-                         first, LUT_SLOPES - 1);
-                return why;
-            }
-            record += 6 * first;
-            for (int k = first; k < LUT_SLOPES; ++k) {
-                const int32_t speed = get32(record);
-                record += 2;
-                if (speed < LUT_LEAST_SPEED || speed > LUT_GREATEST_SPEED) {
-                    snprintf(why, why_size, "cell %d, %d: entry %d has no usable speed (%d)", i,
-                             j, k, speed);
-                    return why;
-                }
-            }
-        }
-    }
-    return nullptr;
+    if (in_words(bytes)) return fault_in_words(bytes, why, why_size);
+    return in_halves(bytes) ? Body<true>::fault(bytes, why, why_size)
+                            : Body<false>::fault(bytes, why, why_size);
 }
 
 namespace {

@@ -41,13 +41,22 @@ constexpr bool model_advances(const ModelState& s) {
     return ((MODEL_STEP * s.vh) >> 16) >= 1;
 }
 
-// Gravity, then drag on each component, then the move with the new velocities.
+// Gravity, then drag on each component, then the move with the new
+// velocities. The two components never meet: the vertical one steps vz and h
+// alone, the horizontal one vh and t alone, so the table builder may fly
+// either half of a launch on its own.
+constexpr void model_step_up(int32_t& vz, int32_t& h) {
+    const int32_t v = vz - MODEL_GRAVITY;
+    vz = v - ((MODEL_STEP * model_drag(v)) >> 12);
+    h += (MODEL_STEP * vz) >> 16;
+}
+constexpr void model_step_across(int32_t& vh, int32_t& t) {
+    vh -= (MODEL_STEP * model_drag(vh)) >> 12;
+    t += (MODEL_STEP * vh) >> 16;
+}
 constexpr void model_step(ModelState& s) {
-    int32_t v = s.vz - MODEL_GRAVITY;
-    s.vz = v - ((MODEL_STEP * model_drag(v)) >> 12);
-    s.vh = s.vh - ((MODEL_STEP * model_drag(s.vh)) >> 12);
-    s.h += (MODEL_STEP * s.vz) >> 16;
-    s.t += (MODEL_STEP * s.vh) >> 16;
+    model_step_up(s.vz, s.h);
+    model_step_across(s.vh, s.t);
 }
 
 // Height where the segment from (t0, h0) to (t1, h1), t0 < mark <= t1,

@@ -49,10 +49,8 @@ constexpr int32_t lut_slope(int32_t k) { return LUT_FIRST_SLOPE + LUT_SLOPE_STEP
 // Allocates lut and min_angle unless they already are; false after
 // reporting a failed allocation.
 bool allocate_ballistics_table();
-// Fills lut and min_angle by simulation (allocated beforehand). Where the
-// processor has a faster way to fly the model it is used unless
-// portable_flight asks for the way every machine has; both give the same table.
-void build_ballistics_table(bool portable_flight = false);
+// Fills lut and min_angle by simulation (allocated beforehand).
+void build_ballistics_table();
 // The whole cache file as bytes, LUT_FILE_BYTES long, and back.
 void encode_ballistics_file(uint8_t* out);
 void decode_ballistics_file(const uint8_t* in);

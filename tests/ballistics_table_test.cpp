@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -136,12 +137,10 @@ TEST_F(BallisticsTable, SameBytesAsThePlainBuilder) {
     EXPECT_EQ(first_difference, reference.size()) << "first differing byte";
 }
 
-TEST_F(BallisticsTable, PortableFlightGivesTheSameTable) {
-    // The flight every machine has, against the faster one where this
-    // machine has it: the same bytes either way.
-    build_ballistics_table(true);
-    EXPECT_EQ(table_bytes(), *built_);
-    build_ballistics_table(false);
+TEST_F(BallisticsTable, BuildingAgainGivesTheSameTable) {
+    // A second build in the same process, over the filled table: nothing the
+    // first one flew or wrote may leak into it.
+    build_ballistics_table();
     EXPECT_EQ(table_bytes(), *built_);
 }
 
@@ -352,12 +351,52 @@ TEST_F(BallisticsTable, BodyCheckCoversWhatAimingReads) {
         {"a speed below the least", [&](auto& b) { put32(b, speed_at(2, 3, 140), 1599); }, false},
         {"a speed past the greatest", [&](auto& b) { put32(b, speed_at(63, 31, 145), 10881); }, false},
         {"no speed in the middle of a cell", [&](auto& b) { put32(b, speed_at(40, 9, 90), -1); }, false},
+        {"a speed past the greatest in the second entry of a word pair",
+         [&](auto& b) { put32(b, speed_at(2, 3, 141), 10881); }, false},
+        {"a speed wrong only in its upper half, in the second entry of a word pair",
+         [&](auto& b) { put32(b, speed_at(2, 3, 141), 65536 + 5000); }, false},
+        {"a speed below the least in the first entry of an even cell",
+         [&](auto& b) {
+             put16(b, at(0, 2), 0);
+             put32(b, speed_at(0, 2, 0), 0);
+         },
+         false},
     };
+    // The check reads the file in words, halves or bytes by where it lies in
+    // memory: every one says the same.
+    std::vector<uint8_t> storage(LUT_FILE_BYTES + 8);
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = *built_;
         c.change(bytes);
-        char why[96];
-        const char* fault = ballistics_file_fault(bytes.data(), bytes.size(), why, sizeof why);
-        EXPECT_EQ(fault == nullptr, c.taken) << c.what << ": " << (fault ? fault : "taken");
+        std::string first_why;
+        for (int offset = 0; offset < 4; ++offset) {
+            uint8_t* image = storage.data() + (4 - reinterpret_cast<uintptr_t>(storage.data()) % 4) + offset;
+            std::copy(bytes.begin(), bytes.end(), image);
+            char why[96];
+            const char* fault = ballistics_file_fault(image, bytes.size(), why, sizeof why);
+            EXPECT_EQ(fault == nullptr, c.taken) << c.what << " at offset " << offset << ": "
+                                                 << (fault ? fault : "taken");
+            if (offset == 0) first_why = fault ? fault : "";
+            else EXPECT_EQ(fault ? fault : "", first_why) << c.what << " at offset " << offset;
+        }
+    }
+}
+
+// The file's body is read and written in words, halves or bytes by where the
+// image lies in memory; every way gives the same table and the same bytes.
+TEST_F(BallisticsTable, BodyCodecAtEveryAddress) {
+    std::vector<uint8_t> storage(LUT_FILE_BYTES + 8);
+    for (int offset = 0; offset < 4; ++offset) {
+        uint8_t* image = storage.data() + (4 - reinterpret_cast<uintptr_t>(storage.data()) % 4) + offset;
+        std::fill(storage.begin(), storage.end(), uint8_t{0xA5});
+        encode_ballistics_file(image);
+        EXPECT_TRUE(std::equal(built_->begin(), built_->end(), image)) << "encoded at offset " << offset;
+        // Another table in between, so that the decode has to put every value back.
+        std::vector<uint8_t> other = *built_;
+        for (size_t b = LUT_PARAMS_BYTES; b < other.size(); ++b) other[b] = uint8_t(b * 7);
+        decode_ballistics_file(other.data());
+        std::copy(built_->begin(), built_->end(), image);
+        decode_ballistics_file(image);
+        EXPECT_EQ(table_bytes(), *built_) << "decoded at offset " << offset;
     }
 }

@@ -1,7 +1,9 @@
 // Composition of one frame: court, scoreboard, shadows, and ball and bodies in
 // depth order. Pictures are small synthetic ones built here.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 #include "render/render.hpp"
 
@@ -316,3 +318,39 @@ TEST(Scene, MissingPicturesDrawNothing) {
 }
 
 }  // namespace
+
+// Start-up keeps the court as back-buffer pixels as well, and a frame then
+// takes its court from those: the same frame as from the picture, wherever
+// the bodies and the ball are, and the picture's upper halves exactly.
+TEST(Scene, CourtKeptAsBackBufferPixelsDrawsTheSameFrames) {
+    SceneFixture f;
+    uint16_t* const court16 = court_in_back_buffer_form(f.court.data(), BACK_W, BACK_H);
+    ASSERT_NE(court16, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(court16, court16 + BACK_W * BACK_H), court_pixels(f));
+    struct Case {
+        int32_t ball_x, ball_y, ball_z, body_x;
+    } const cases[] = {
+        {0, 0, 0, -320}, {1100, 0, 4000, -320}, {-2000, 2900, 300, 200}, {1000000, 0, 0, 1000000},
+    };
+    for (const Case& c : cases) {
+        f.s.ball.x = c.ball_x;
+        f.s.ball.y = c.ball_y;
+        f.s.ball.z = c.ball_z;
+        for (Player& p : f.s.players) {
+            p.x_min = c.body_x;
+            p.x_max = c.body_x + 640;
+        }
+        f.pics.court16 = nullptr;
+        f.draw();
+        const std::vector<uint16_t> from_picture = f.screen;
+        std::fill(f.screen.begin(), f.screen.end(), uint16_t{0x1357});
+        f.pics.court16 = court16;
+        f.draw();
+        EXPECT_EQ(f.screen, from_picture) << "ball at " << c.ball_x << ", " << c.ball_y;
+    }
+    free(court16);
+    // Only a court of the buffer's size can be copied as one block.
+    EXPECT_EQ(court_in_back_buffer_form(f.court.data(), BACK_W - 1, BACK_H), nullptr);
+    EXPECT_EQ(court_in_back_buffer_form(f.court.data(), BACK_W, BACK_H + 1), nullptr);
+    EXPECT_EQ(court_in_back_buffer_form(nullptr, BACK_W, BACK_H), nullptr);
+}

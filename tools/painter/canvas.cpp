@@ -91,6 +91,11 @@ bool write_png(const std::string& path, const Canvas& c, bool grey) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(c.w), static_cast<png_uint_32>(c.h), 8,
                  grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The pictures are areas of flat colour: unfiltered rows pack smaller than
+    // filtered ones, and the console decodes them at every start, where the
+    // filter the library picks by itself costs more than the whole inflate.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
     png_write_info(png, info);
     for (int y = 0; y < c.h; ++y) {
         for (int x = 0; x < c.w; ++x) {
