@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/buttons.hpp"
@@ -20,6 +21,8 @@
 namespace {
 
 uint16_t framebuffer_memory[SCREEN_PIXELS];
+// The picture as the window shows it now.
+uint16_t shown_picture[SCREEN_PIXELS];
 SDL_Joystick* pad = nullptr;
 
 // --- The settings as the program gave them --------------------------------
@@ -104,6 +107,7 @@ uint32_t gamepad_word() {
 
 // Paints the whole window: black bars, the picture, and shows it.
 void repaint_all() {
+    memcpy(shown_picture, framebuffer_memory, sizeof shown_picture);
     if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return;
     SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
     draw_scaled_picture(framebuffer_memory, colours, window->format->BytesPerPixel, placement,
@@ -250,18 +254,29 @@ uint16_t* screen_map(int) { return framebuffer_memory; }
 
 void screen_title(const char* title) { SDL_WM_SetCaption(title, "Inchworm Tennis"); }
 
+// Most of a frame of play is the court as it was: only what changed since
+// the last picture is drawn and sent to the display, in a few bands of rows.
 void screen_shown(Shown) {
+    constexpr int32_t MAX_PARTS = 8;
+    PictureRect parts[MAX_PARTS];
+    const int32_t n = changed_parts(framebuffer_memory, shown_picture, parts, MAX_PARTS);
+    if (n == 0) {
+        pump_events();
+        return;
+    }
     if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return;
-    draw_scaled_picture(framebuffer_memory, colours, window->format->BytesPerPixel, placement,
-                        static_cast<uint8_t*>(window->pixels), window->pitch, window->w, window->h);
+    SDL_Rect rects[MAX_PARTS];
+    int count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const WindowRect r = draw_scaled_part(framebuffer_memory, colours, window->format->BytesPerPixel,
+                                              placement, static_cast<uint8_t*>(window->pixels),
+                                              window->pitch, window->w, window->h, parts[i]);
+        if (r.w > 0 && r.h > 0)
+            rects[count++] = SDL_Rect{static_cast<Sint16>(r.x), static_cast<Sint16>(r.y),
+                                      static_cast<Uint16>(r.w), static_cast<Uint16>(r.h)};
+    }
     if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
-    // Only the picture changed; the bars stay as they were painted.
-    SDL_Rect r{static_cast<Sint16>(placement.x < 0 ? 0 : placement.x),
-               static_cast<Sint16>(placement.y < 0 ? 0 : placement.y),
-               static_cast<Uint16>(SCREEN_W * placement.scale), static_cast<Uint16>(SCREEN_H * placement.scale)};
-    if (r.x + r.w > window->w) r.w = static_cast<Uint16>(window->w - r.x);
-    if (r.y + r.h > window->h) r.h = static_cast<Uint16>(window->h - r.y);
-    SDL_UpdateRects(window, 1, &r);
+    SDL_UpdateRects(window, count, rects);
     pump_events();
 }
 

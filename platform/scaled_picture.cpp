@@ -78,24 +78,25 @@ Placement place_picture(int32_t w, int32_t h) {
     return Placement{s, (w - SCREEN_W * s) / 2, (h - SCREEN_H * s) / 2};
 }
 
-void draw_scaled_picture(const uint16_t* framebuffer, const ColourTables& tables,
-                         int32_t bytes_per_pixel, const Placement& at, uint8_t* pixels,
-                         int32_t pitch, int32_t w, int32_t h) {
+WindowRect draw_scaled_part(const uint16_t* framebuffer, const ColourTables& tables,
+                            int32_t bytes_per_pixel, const Placement& at, uint8_t* pixels,
+                            int32_t pitch, int32_t w, int32_t h, const PictureRect& part) {
     const int32_t s = at.scale;
-    // Only a picture at scale 1 can be larger than its window; then the
-    // framebuffer's columns and rows that fall outside are left out.
-    const int32_t first_col = at.x < 0 ? -at.x : 0, first_row = at.y < 0 ? -at.y : 0;
-    const int32_t left = at.x < 0 ? 0 : at.x, top = at.y < 0 ? 0 : at.y;
-    int32_t cols = SCREEN_W - first_col, rows = SCREEN_H - first_row;
-    if (s == 1) {
-        if (cols > w - left) cols = w - left;
-        if (rows > h - top) rows = h - top;
-    }
-    if (cols <= 0 || rows <= 0) return;
-    const size_t row_bytes = static_cast<size_t>(cols) * s * bytes_per_pixel;
-    uint8_t* out = pixels + static_cast<ptrdiff_t>(top) * pitch + static_cast<ptrdiff_t>(left) * bytes_per_pixel;
-    for (int32_t r = 0; r < rows; ++r) {
-        const uint16_t* src = framebuffer + (first_row + r) * SCREEN_W + first_col;
+    // Only a picture at scale 1 can be larger than its window, so only whole
+    // framebuffer pixels fall outside it.
+    int32_t first_col = part.col, end_col = part.col + part.cols;
+    int32_t first_row = part.row, end_row = part.row + part.rows;
+    if (at.x < 0 && first_col < -at.x) first_col = -at.x;
+    if (at.y < 0 && first_row < -at.y) first_row = -at.y;
+    if (end_col > (w - at.x) / s) end_col = (w - at.x) / s;
+    if (end_row > (h - at.y) / s) end_row = (h - at.y) / s;
+    if (first_col >= end_col || first_row >= end_row) return WindowRect{0, 0, 0, 0};
+    const int32_t cols = end_col - first_col;
+    const WindowRect drawn{at.x + first_col * s, at.y + first_row * s, cols * s, (end_row - first_row) * s};
+    const size_t row_bytes = static_cast<size_t>(drawn.w) * bytes_per_pixel;
+    uint8_t* out = pixels + static_cast<ptrdiff_t>(drawn.y) * pitch + static_cast<ptrdiff_t>(drawn.x) * bytes_per_pixel;
+    for (int32_t r = first_row; r < end_row; ++r) {
+        const uint16_t* src = framebuffer + r * SCREEN_W + first_col;
         if (bytes_per_pixel == 4) widen_row_any<uint32_t>(src, cols, tables, s, out);
         else if (bytes_per_pixel == 2) widen_row_any<uint16_t>(src, cols, tables, s, out);
         else widen_row_24(src, cols, tables, s, out);
@@ -103,4 +104,42 @@ void draw_scaled_picture(const uint16_t* framebuffer, const ColourTables& tables
         for (int32_t k = 1; k < s; ++k) memcpy(out + static_cast<ptrdiff_t>(k) * pitch, out, row_bytes);
         out += static_cast<ptrdiff_t>(s) * pitch;
     }
+    return drawn;
+}
+
+WindowRect draw_scaled_picture(const uint16_t* framebuffer, const ColourTables& tables,
+                               int32_t bytes_per_pixel, const Placement& at, uint8_t* pixels,
+                               int32_t pitch, int32_t w, int32_t h) {
+    return draw_scaled_part(framebuffer, tables, bytes_per_pixel, at, pixels, pitch, w, h,
+                            PictureRect{0, 0, SCREEN_W, SCREEN_H});
+}
+
+int32_t changed_parts(const uint16_t* framebuffer, uint16_t* shown, PictureRect* parts, int32_t max) {
+    if (max < 1) return 0;
+    int32_t count = 0;
+    bool open = false;            // the last part takes in the row above
+    for (int32_t r = 0; r < SCREEN_H; ++r) {
+        const uint16_t* now = framebuffer + r * SCREEN_W;
+        uint16_t* was = shown + r * SCREEN_W;
+        if (memcmp(now, was, SCREEN_W * sizeof(uint16_t)) == 0) {
+            open = false;
+            continue;
+        }
+        int32_t first = 0, last = SCREEN_W - 1;
+        while (now[first] == was[first]) ++first;
+        while (now[last] == was[last]) --last;
+        memcpy(was + first, now + first, static_cast<size_t>(last - first + 1) * sizeof(uint16_t));
+        if (!open && count == max) open = true;   // no part left: the last one reaches on
+        if (!open) {
+            parts[count++] = PictureRect{first, r, last - first + 1, 1};
+            open = true;
+            continue;
+        }
+        PictureRect& p = parts[count - 1];
+        const int32_t end = p.col + p.cols > last + 1 ? p.col + p.cols : last + 1;
+        if (first < p.col) p.col = first;
+        p.cols = end - p.col;
+        p.rows = r - p.row + 1;
+    }
+    return count;
 }

@@ -41,9 +41,28 @@ Placement place_picture(int32_t w, int32_t h);
 // The largest whole factor at which the picture fits in w x h (at least 1).
 int32_t largest_fitting_scale(int32_t w, int32_t h);
 
-// Draws the framebuffer (320 x 240, row stride 320) into a window of
-// w x h pixels whose rows are pitch bytes apart, at the placement; the
-// window's pixels outside the picture are left as they are.
-void draw_scaled_picture(const uint16_t* framebuffer, const ColourTables& tables,
-                         int32_t bytes_per_pixel, const Placement& at, uint8_t* pixels,
-                         int32_t pitch, int32_t w, int32_t h);
+// A rectangle of framebuffer pixels, and one of window pixels.
+struct PictureRect {
+    int32_t col, row, cols, rows;
+};
+struct WindowRect {
+    int32_t x, y, w, h;           // w or h 0: nothing
+};
+
+// Draws part of the framebuffer (320 x 240, row stride 320) into a window of
+// w x h pixels whose rows are pitch bytes apart, at the placement; returns
+// the window's pixels it drew (those inside the window). The window's pixels
+// outside the part are left as they are.
+WindowRect draw_scaled_part(const uint16_t* framebuffer, const ColourTables& tables,
+                            int32_t bytes_per_pixel, const Placement& at, uint8_t* pixels,
+                            int32_t pitch, int32_t w, int32_t h, const PictureRect& part);
+// The whole picture.
+WindowRect draw_scaled_picture(const uint16_t* framebuffer, const ColourTables& tables,
+                               int32_t bytes_per_pixel, const Placement& at, uint8_t* pixels,
+                               int32_t pitch, int32_t w, int32_t h);
+
+// What differs between the framebuffer and shown (a copy of the picture last
+// drawn, brought up to date here): runs of changed rows, each with the
+// columns that changed in any of its rows, at most max of them (the last
+// then reaches over the rest). Returns how many.
+int32_t changed_parts(const uint16_t* framebuffer, uint16_t* shown, PictureRect* parts, int32_t max);
