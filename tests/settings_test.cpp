@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string PATH = "/home/someone/.config/inchworm-tennis/settings";
+const std::string PATH = "the-settings-file";
 
 DesktopInput input(const char* name) {
     DesktopInput in{};
