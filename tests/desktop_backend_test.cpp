@@ -101,6 +101,18 @@ int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 // The first window whose title is name, or begins with it when prefix.
+// Waits until the game has played a few frames (its trace tells), so that
+// its buttons are polled: a key already down at the first poll does not
+// count, and a loaded machine may take seconds to start a game.
+bool wait_for_frames(const std::string& trace, size_t frames) {
+    for (int i = 0; i < 1500; ++i) {
+        const std::string text = read_file(trace);
+        if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) > frames) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
 Window find_named(Display* d, Window w, const char* name, bool prefix = false) {
     char* title = nullptr;
     if (XFetchName(d, w, &title) && title) {
@@ -234,13 +246,14 @@ protected:
 };
 
 TEST_F(DesktopBackend, OpensItsWindowAndQuitsWithTheQuitKey) {
-    pid_t game = spawn({DESKTOP_BIN}, screen.display, warm_data_dir());
+    TempDir t;
+    pid_t game = spawn({DESKTOP_BIN, "--trace", t.file("trace.jsonl")}, screen.display, warm_data_dir());
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
     XWindowAttributes attrs = screen.wait_for_size(w, 640, 480);
     EXPECT_EQ(attrs.width, 640);
     EXPECT_EQ(attrs.height, 480);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
     screen.press_key("Escape");
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
 }
@@ -259,17 +272,18 @@ TEST_F(DesktopBackend, ClosingTheWindowEndsTheGame) {
 // from INCHWORM_TENNIS_DATA, which names the warm copy) and the cache it
 // builds lands there, not in the working directory.
 TEST_F(DesktopBackend, DataFolderGivenOnTheCommandLine) {
-    TempDir data, elsewhere;
+    TempDir data, elsewhere, t;
     copy_data_dir(data.path);
     std::filesystem::remove(data.file("ballistics_lut.dat"));
-    pid_t game = spawn({DESKTOP_BIN, "--data", data.path}, screen.display, elsewhere.path);
+    pid_t game = spawn({DESKTOP_BIN, "--data", data.path, "--trace", t.file("trace.jsonl")}, screen.display,
+                       elsewhere.path);
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
     // The first start builds the table before it polls a key.
     for (int i = 0; i < 3000 && !std::filesystem::exists(data.file("ballistics_lut.dat")); ++i)
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(std::filesystem::exists(data.file("ballistics_lut.dat")));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
     screen.press_key("Escape");
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path));
@@ -285,7 +299,7 @@ TEST_F(DesktopBackend, AWindowMatchReplaysBitForBitHeadless) {
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
     screen.wait_for_size(w, 640, 480);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(t.file("live.jsonl"), 3));
     screen.press_key("Down", "0.8");        // player 2 crawls toward the lower left
     screen.press_key("Control_R", "0.2");   // and jumps
     screen.press_key("1", "0.1");           // player 1 to a human
@@ -324,13 +338,13 @@ TEST_F(DesktopBackend, TheLastMatchIsKeptHoweverTheGameEnds) {
     enum class End { quit_key, close_window, sigterm, sigint };
     for (End how : {End::quit_key, End::close_window, End::sigterm, End::sigint}) {
         SCOPED_TRACE(static_cast<int>(how));
-        TempDir home;
-        pid_t game = spawn({DESKTOP_BIN, "--data", warm_data_dir()}, screen.display, home.path,
-                           "/dev/null", home.path);
+        TempDir home, t;
+        pid_t game = spawn({DESKTOP_BIN, "--data", warm_data_dir(), "--trace", t.file("trace.jsonl")},
+                           screen.display, home.path, "/dev/null", home.path);
         Window w = screen.wait_for_window("Inchworm Tennis");
         ASSERT_NE(w, 0u) << "no window appeared";
         screen.wait_for_size(w, 640, 480);
-        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
         if (how == End::quit_key) screen.press_key("Escape");
         if (how == End::close_window) screen.close_window(w);
         if (how == End::sigterm) kill(game, SIGTERM);
@@ -383,6 +397,7 @@ TEST_F(DesktopBackend, TwoWindowsPlayANetworkMatch) {
         if (!(host_w && guest_w)) std::this_thread::sleep_for(20ms);
     }
     ASSERT_TRUE(host_w && guest_w) << read_file(t.file("host.out")) << read_file(t.file("guest.out"));
+    ASSERT_TRUE(wait_for_frames(t.file("host.jsonl"), 5) && wait_for_frames(t.file("guest.jsonl"), 5));
     std::this_thread::sleep_for(300ms);
     // Player 1 (the host) crawls away from the opening ball; player 2 moves
     // and jumps; each from its own window.
@@ -431,15 +446,15 @@ TEST_F(DesktopOnAWideScreen, TheWindowTakesTheScaleAskedForOrTheLargestThatFits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "no --scale" : c.args[1]);
-        std::vector<std::string> argv = {DESKTOP_BIN};
+        TempDir t;
+        std::vector<std::string> argv = {DESKTOP_BIN, "--trace", t.file("trace.jsonl")};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         pid_t game = spawn(argv, screen.display, "");
         Window w = screen.wait_for_window("Inchworm Tennis");
         ASSERT_NE(w, 0u) << "no window appeared";
         EXPECT_TRUE(screen.has_size(w, c.width, c.height));
         screen.point_into_windows();
-        // A key down before the first frame's poll does not count.
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
         screen.press_key("Escape", "0.1");
         EXPECT_EQ(wait_for_exit(game, 10s), 0);
         // The next run's window must not be mistaken for this one's.
@@ -458,12 +473,14 @@ TEST_F(DesktopBackend, F11AndAltEnterSwitchFullscreenOnAndOff) {
     for (const Case& c : {Case{"F11", false}, Case{"alt+Return", false}, Case{"alt+KP_Enter", false},
                           Case{"F11", true}}) {
         SCOPED_TRACE(std::string(c.key) + (c.start_fullscreen ? " from --fullscreen" : ""));
-        std::vector<std::string> argv = {DESKTOP_BIN, "--scale", "1"};
+        TempDir t;
+        std::vector<std::string> argv = {DESKTOP_BIN, "--scale", "1", "--trace", t.file("trace.jsonl")};
         if (c.start_fullscreen) argv.push_back("--fullscreen");
         pid_t game = spawn(argv, screen.display, "");
         Window w = screen.wait_for_window("Inchworm Tennis");
         ASSERT_NE(w, 0u) << "no window appeared";
         screen.point_into_windows();
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
         for (int pass = 0; pass < (c.start_fullscreen ? 3 : 4); ++pass) {
             const bool full = (pass % 2 == 1) != c.start_fullscreen;
             SCOPED_TRACE(pass);
@@ -524,12 +541,13 @@ TEST_F(DesktopOnAWideScreen, AResizedWindowShowsThePictureAtTheLargestWholeFacto
     uint8_t bits = 0;
     uint32_t* help = static_cast<uint32_t*>(load_png((warm_data_dir() + "/map.png").c_str(), &w0, &h0, &bits, LOAD_RGB565));
     ASSERT_NE(help, nullptr);
-    pid_t game = spawn({DESKTOP_BIN, "--scale", "2"}, screen.display, "");
+    TempDir t;
+    pid_t game = spawn({DESKTOP_BIN, "--scale", "2", "--trace", t.file("trace.jsonl")}, screen.display, "");
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
     ASSERT_TRUE(screen.has_size(w, 640, 480));
     screen.point_into_windows();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
     screen.press_key("F1", "0.1");
     struct Case {
         int width, height;
@@ -564,17 +582,6 @@ TEST_F(DesktopOnAWideScreen, AResizedWindowShowsThePictureAtTheLargestWholeFacto
 }
 
 bool still_running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
-
-// Waits until the game has played a few frames, so that its buttons are
-// polled (a key down before the first poll does not count).
-bool wait_for_frames(const std::string& trace, size_t frames) {
-    for (int i = 0; i < 500; ++i) {
-        const std::string text = read_file(trace);
-        if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) > frames) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
 
 // A settings file that moves player 2's crawl toward the lower left from the
 // arrows to K, and quitting from Esc to P: the old keys do nothing, the new
@@ -623,13 +630,13 @@ TEST_F(DesktopBackend, BadSettingsLinesAreReportedAndTheGameStarts) {
     TempDir t;
     const std::string file = t.file("settings");
     write_file(file, "scale = huge\npad_start = escape, spce\n# a comment\npad_a\nfullscreen = no\n");
-    pid_t game = spawn({DESKTOP_BIN, "--settings", file}, screen.display, t.path, "/dev/null",
-                       scratch_data_home(), {}, t.file("err"));
+    pid_t game = spawn({DESKTOP_BIN, "--settings", file, "--trace", t.file("trace.jsonl")}, screen.display,
+                       t.path, "/dev/null", scratch_data_home(), {}, t.file("err"));
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
     EXPECT_TRUE(screen.has_size(w, 640, 480));
     screen.point_into_windows();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
     screen.press_key("Escape", "0.1");
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
     EXPECT_EQ(read_file(t.file("err")),
@@ -647,13 +654,13 @@ TEST_F(DesktopBackend, TheFirstStartWritesTheDefaultSettings) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         TempDir t;
-        pid_t game = spawn({DESKTOP_BIN}, screen.display, t.path, "/dev/null", scratch_data_home(),
-                           {"XDG_CONFIG_HOME=" + config.path}, t.file("err"));
+        pid_t game = spawn({DESKTOP_BIN, "--trace", t.file("trace.jsonl")}, screen.display, t.path, "/dev/null",
+                           scratch_data_home(), {"XDG_CONFIG_HOME=" + config.path}, t.file("err"));
         Window w = screen.wait_for_window("Inchworm Tennis");
         ASSERT_NE(w, 0u) << "no window appeared";
         screen.wait_for_size(w, 640, 480);
         screen.point_into_windows();
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
         screen.press_key("Escape", "0.1");
         EXPECT_EQ(wait_for_exit(game, 10s), 0);
         const std::string file = config.file("inchworm-tennis/settings");
@@ -675,7 +682,7 @@ TEST_F(DesktopBackend, ATapOfFiveMillisecondsRegisters) {
     constexpr int TAPS = 6;
     for (int i = 0; i < TAPS; ++i) {
         screen.tap_key("1", "0.005");
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(250ms);
     }
     screen.tap_key("Escape", "0.005");
     ASSERT_EQ(wait_for_exit(game, 10s), 0) << "the quick tap of Esc did not quit";
@@ -706,7 +713,7 @@ std::set<std::string> names_under(const std::string& dir) {
 // folder and the pictures' folder stays as it was. For root, whom permission
 // bits do not bind, the folder is mounted read-only in a namespace of its own.
 TEST_F(DesktopBackend, APicturesFolderThatCannotBeWrittenKeepsTheCacheInTheUsersCacheFolder) {
-    TempDir data, cache, t;
+    TempDir data, cache, t, traced;
     copy_data_dir(data.path);
     std::filesystem::remove(data.file("ballistics_lut.dat"));
     std::vector<std::string> argv = {DESKTOP_BIN};
@@ -721,6 +728,7 @@ TEST_F(DesktopBackend, APicturesFolderThatCannotBeWrittenKeepsTheCacheInTheUsers
         ASSERT_EQ(chmod(data.path.c_str(), 0555), 0);
     }
     const std::set<std::string> before = names_under(data.path);
+    argv.insert(argv.end(), {"--trace", traced.file("trace.jsonl")});
     pid_t game = spawn(argv, screen.display, t.path, "/dev/null", scratch_data_home(),
                        {"INCHWORM_TENNIS_DATA=" + data.path, "XDG_CACHE_HOME=" + cache.path});
     Window w = screen.wait_for_window("Inchworm Tennis");
@@ -729,7 +737,7 @@ TEST_F(DesktopBackend, APicturesFolderThatCannotBeWrittenKeepsTheCacheInTheUsers
     for (int i = 0; i < 3000 && !std::filesystem::exists(cached); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(std::filesystem::exists(cached));
     screen.point_into_windows();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(traced.file("trace.jsonl"), 3));
     screen.press_key("Escape", "0.1");
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
     chmod(data.path.c_str(), 0755);
@@ -743,7 +751,7 @@ TEST_F(DesktopBackend, APicturesFolderThatCannotBeWrittenKeepsTheCacheInTheUsers
 // its pictures and keeps its cache in the user's cache folder, never in the
 // installed one.
 TEST_F(DesktopBackend, TheDebianPackageInstallsAGameThatStartsFromWhereverItIs) {
-    TempDir packages, root, cache, config, t;
+    TempDir packages, root, cache, config, t, traced;
     const ProgramResult built = run_program({CPACK_BIN, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake",
                                              "-B", packages.path}, BUILD_DIR);
     ASSERT_EQ(built.exit_status, 0) << built.out << built.err;
@@ -785,7 +793,8 @@ TEST_F(DesktopBackend, TheDebianPackageInstallsAGameThatStartsFromWhereverItIs) 
     free(icon);
 
     const std::set<std::string> installed = names_under(root.path);
-    pid_t game = spawn({root.file("usr/bin/tennis")}, screen.display, t.path, "/dev/null", scratch_data_home(),
+    pid_t game = spawn({root.file("usr/bin/tennis"), "--trace", traced.file("trace.jsonl")}, screen.display, t.path,
+                       "/dev/null", scratch_data_home(),
                        {"INCHWORM_TENNIS_DATA", "XDG_CACHE_HOME=" + cache.path, "XDG_CONFIG_HOME=" + config.path});
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
@@ -794,7 +803,7 @@ TEST_F(DesktopBackend, TheDebianPackageInstallsAGameThatStartsFromWhereverItIs) 
     EXPECT_TRUE(std::filesystem::exists(cached));
     screen.wait_for_size(w, 640, 480);
     screen.point_into_windows();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(traced.file("trace.jsonl"), 3));
     screen.press_key("Escape", "0.1");
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
     EXPECT_EQ(names_under(root.path), installed) << "the installed tree was written to";
