@@ -20,6 +20,9 @@ struct Replay;
 struct GameSetup {
     const char* program = "tennis";   // the name its messages begin with
     const char* record_path = nullptr;  // record the match there (null: not at all)
+    // Where the ballistics cache is kept, when not in the pictures' folder
+    // (null: there, the working directory).
+    const char* cache_dir = nullptr;
     bool record_sync = false;         // push the recording to the disk every second
     Replay* replay = nullptr;         // play this opened recording instead of the devices
     bool replay_paced = false;        // at its recorded pace, with the playback keys

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,18 +16,34 @@
 
 namespace {
 
+enum class Takes { path, number, nothing };
+
 struct OptionName {
     const char* name;
     GameOptionSet bit;
-    std::string GameOptions::*field;
+    Takes takes;
+    std::string GameOptions::*path;
 };
 
 constexpr OptionName OPTIONS[] = {
-    {"--data", OPTION_DATA, &GameOptions::data_dir},
-    {"--record", OPTION_RECORD, &GameOptions::record_path},
-    {"--replay", OPTION_REPLAY, &GameOptions::replay_path},
-    {"--trace", OPTION_TRACE, &GameOptions::trace_path},
+    {"--data", OPTION_DATA, Takes::path, &GameOptions::data_dir},
+    {"--record", OPTION_RECORD, Takes::path, &GameOptions::record_path},
+    {"--replay", OPTION_REPLAY, Takes::path, &GameOptions::replay_path},
+    {"--trace", OPTION_TRACE, Takes::path, &GameOptions::trace_path},
+    {"--settings", OPTION_SETTINGS, Takes::path, &GameOptions::settings_path},
+    {"--scale", OPTION_SCALE, Takes::number, nullptr},
+    {"--fullscreen", OPTION_FULLSCREEN, Takes::nothing, nullptr},
 };
+
+// A whole number from 1 to MAX_WINDOW_SCALE, nothing else.
+bool window_scale(const std::string& s, int32_t& scale) {
+    int32_t n = 0;
+    const char* end = s.data() + s.size();
+    const auto [at, ec] = std::from_chars(s.data(), end, n);
+    if (ec != std::errc{} || at != end || n < 1 || n > MAX_WINDOW_SCALE) return false;
+    scale = n;
+    return true;
+}
 
 // A path named relative to where the program was started, kept valid after
 // the change to the data folder.
@@ -129,11 +146,25 @@ int parse_game_options(int argc, char** argv, const char* name, const char* usag
             fprintf(stderr, "%s: unknown option \"%s\" (see %s --help)\n", name, shown(arg).c_str(), name);
             return 2;
         }
+        if (found->takes == Takes::nothing) {
+            o.fullscreen = true;
+            continue;
+        }
         if (i + 1 >= args.size() || args[i + 1].empty()) {
-            fprintf(stderr, "%s: %s needs a path\n", name, found->name);
+            fprintf(stderr, "%s: %s needs %s\n", name, found->name,
+                    found->takes == Takes::path ? "a path" : "a number");
             return 2;
         }
-        o.*(found->field) = args[++i];
+        const std::string value = args[++i];
+        if (found->takes == Takes::number) {
+            if (!window_scale(value, o.scale)) {
+                fprintf(stderr, "%s: %s \"%s\": expected a whole number from 1 to %d\n", name,
+                        found->name, shown(value).c_str(), static_cast<int>(MAX_WINDOW_SCALE));
+                return 2;
+            }
+            continue;
+        }
+        o.*(found->path) = value;
     }
     if (!o.replay_path.empty() && !o.record_path.empty()) {
         fprintf(stderr, "%s: a replay is not recorded again: give --replay or --record, not both\n", name);

@@ -1,5 +1,6 @@
 // The command line of the game's own programs (the window and the console).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,12 @@ enum GameOptionSet : unsigned {
     OPTION_REPLAY = 4,            // --replay FILE
     OPTION_TRACE = 8,             // --trace FILE
     OPTION_NETWORK = 16,          // --host [PORT], --join HOST[:PORT], --input-delay F
+    OPTION_SETTINGS = 32,         // --settings FILE
+    OPTION_SCALE = 64,            // --scale N
+    OPTION_FULLSCREEN = 128,      // --fullscreen
 };
+
+constexpr int32_t MAX_WINDOW_SCALE = 16;
 
 struct GameOptions {
     std::string data_dir;        // empty: the working directory
@@ -23,6 +29,9 @@ struct GameOptions {
     std::string join;            // HOST[:PORT]
     uint16_t port = 0;           // of --host, or of --join's HOST:PORT
     int input_delay = 0;
+    std::string settings_path;   // empty: the user's settings file
+    int32_t scale = 0;           // 0: as the settings say
+    bool fullscreen = false;     // true: start fullscreen whatever the settings say
 };
 
 // Reads the network option at args[i], if it is one (moving i past its

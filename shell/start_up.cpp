@@ -1,5 +1,7 @@
 // Start-up in its fixed order: randoms, devices, back buffer, clock, splash,
 // pictures, ballistics table, the match and its first ball.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +161,11 @@ bool start_up(Game& g) {
 
     if (!load_pictures(g)) return false;
 
+    // The pictures are read; the cache may live elsewhere.
+    if (g.setup.cache_dir && chdir(g.setup.cache_dir) != 0) {
+        fprintf(stderr, "%s: %s: %s; the ballistics cache is kept with the pictures\n", g.setup.program,
+                g.setup.cache_dir, strerror(errno));
+    }
     if (!prepare_ballistics_table()) {
         fputs("Cannot start without the ballistics table.\n", stderr);
         return false;

@@ -1,45 +1,83 @@
 // The desktop program in a real window on a virtual X server: the window's
-// size, the quit key and the window's close button.
+// size at each scale, fullscreen and back, the picture in a resized window,
+// keys bound by a settings file, quick taps, the quit key and the window's
+// close button; the .deb built from this build, installed in a folder of its
+// own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
+#include "images/images.hpp"
 #include "support/headless_run.hpp"
 
 // Last: Xlib defines macros that clash with the test framework's names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Each run of the game keeps its last match in a folder of its own, never
-// in the user's: XDG_DATA_HOME points there.
+// Each run of the game keeps its last match, its settings and its cache in
+// folders of their own, never in the user's: the XDG variables point there.
 const std::string& scratch_data_home() {
     static TempDir home;
     return home.path;
 }
+const std::string& scratch_config_home() {
+    static TempDir home;
+    return home.path;
+}
+const std::string& scratch_cache_home() {
+    static TempDir home;
+    return home.path;
+}
 
+// Starts a program with the display and a working folder, standard output to
+// out (and standard error to err, when given). The game finds its pictures
+// through INCHWORM_TENNIS_DATA, on the warm copy; env then sets
+// ("NAME=VALUE") or removes ("NAME") variables.
 pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
             const std::string& dir, const std::string& out = "/dev/null",
-            const std::string& data_home = scratch_data_home()) {
+            const std::string& data_home = scratch_data_home(),
+            const std::vector<std::string>& env = {}, const std::string& err = "") {
+    const std::string& data = display.empty() ? std::string() : warm_data_dir();
+    const std::string& config = scratch_config_home();
+    const std::string& cache = scratch_cache_home();
     pid_t pid = fork();
     if (pid == 0) {
-        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        if (!display.empty()) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("INCHWORM_TENNIS_DATA", data.c_str(), 1);
+        }
         setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        for (const std::string& e : env) {
+            const size_t eq = e.find('=');
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
         int devnull = open("/dev/null", O_RDWR);
         int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(devnull, 0);
         dup2(output < 0 ? devnull : output, 1);
+        if (!err.empty()) {
+            int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(error < 0 ? devnull : error, 2);
+        }
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -63,6 +101,18 @@ int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 // The first window whose title is name, or begins with it when prefix.
+// Waits until the game has played a few frames (its trace tells), so that
+// its buttons are polled: a key already down at the first poll does not
+// count, and a loaded machine may take seconds to start a game.
+bool wait_for_frames(const std::string& trace, size_t frames) {
+    for (int i = 0; i < 1500; ++i) {
+        const std::string text = read_file(trace);
+        if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) > frames) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
 Window find_named(Display* d, Window w, const char* name, bool prefix = false) {
     char* title = nullptr;
     if (XFetchName(d, w, &title) && title) {
@@ -85,13 +135,17 @@ struct VirtualScreen {
     pid_t server = -1;
     Display* x = nullptr;
 
-    bool start() {
+    int width = 0, height = 0;
+
+    bool start(int w = 800, int h = 600) {
+        width = w;
+        height = h;
         if (!std::filesystem::exists("/usr/bin/Xvfb")) return false;
         // Xvfb picks a free display itself and tells us which through a pipe.
         int fds[2];
         if (pipe(fds) != 0) return false;
         server = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                        "800x600x24", "-nolisten", "tcp"},
+                        std::to_string(w) + "x" + std::to_string(h) + "x24", "-nolisten", "tcp"},
                        "", "");
         close(fds[1]);
         char number[16] = {};
@@ -134,9 +188,31 @@ struct VirtualScreen {
         }
         return attrs;
     }
+    // Keys go to the window under the pointer (there is no window manager to
+    // give a window the focus), and the window opens at the top left. A
+    // fullscreen left behind takes the focus with it: it is given back to
+    // whatever is under the pointer.
+    void point_into_windows() {
+        XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 10, 10);
+        XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(x, False);
+    }
+    // Whether the window takes this size (waiting a while for it).
+    bool has_size(Window w, int width, int height) {
+        const XWindowAttributes attrs = wait_for_size(w, width, height);
+        return attrs.width == width && attrs.height == height;
+    }
     void press_key(const char* key, const char* hold = "0.3") {
         ProgramResult r = run_program({"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool",
                                        "keydown", key, "sleep", hold, "keyup", key});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+    }
+    // A press of exactly this long: xdotool otherwise waits 12 ms after each
+    // key event of its own accord, which would stretch a quick tap.
+    void tap_key(const char* key, const char* hold) {
+        ProgramResult r = run_program({"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool",
+                                       "keydown", "--delay", "0", key, "sleep", hold, "keyup",
+                                       "--delay", "0", key});
         EXPECT_EQ(r.exit_status, 0) << r.err;
     }
     void close_window(Window w) {
@@ -154,21 +230,30 @@ struct VirtualScreen {
 
 class DesktopBackend : public ::testing::Test {
 protected:
+    virtual std::pair<int, int> screen_size() const { return {800, 600}; }
     void SetUp() override {
         if (std::string(DESKTOP_BIN).empty()) GTEST_SKIP() << "this build has no desktop program to run here (cross build, or no SDL)";
-        if (!screen.start()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+        const auto [w, h] = screen_size();
+        if (!screen.start(w, h)) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     }
     VirtualScreen screen;
 };
 
+// A full-HD screen, where the window's default size is no longer the smallest.
+class DesktopOnAWideScreen : public DesktopBackend {
+protected:
+    std::pair<int, int> screen_size() const override { return {1920, 1080}; }
+};
+
 TEST_F(DesktopBackend, OpensItsWindowAndQuitsWithTheQuitKey) {
-    pid_t game = spawn({DESKTOP_BIN}, screen.display, warm_data_dir());
+    TempDir t;
+    pid_t game = spawn({DESKTOP_BIN, "--trace", t.file("trace.jsonl")}, screen.display, warm_data_dir());
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
     XWindowAttributes attrs = screen.wait_for_size(w, 640, 480);
     EXPECT_EQ(attrs.width, 640);
     EXPECT_EQ(attrs.height, 480);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
     screen.press_key("Escape");
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
 }
@@ -183,20 +268,22 @@ TEST_F(DesktopBackend, ClosingTheWindowEndsTheGame) {
     EXPECT_EQ(wait_for_exit(game, 5s), 0);
 }
 
-// Started from anywhere with --data: the pictures come from that folder and
-// the cache it builds lands there, not in the working directory.
+// Started from anywhere with --data: the pictures come from that folder (not
+// from INCHWORM_TENNIS_DATA, which names the warm copy) and the cache it
+// builds lands there, not in the working directory.
 TEST_F(DesktopBackend, DataFolderGivenOnTheCommandLine) {
-    TempDir data, elsewhere;
+    TempDir data, elsewhere, t;
     copy_data_dir(data.path);
     std::filesystem::remove(data.file("ballistics_lut.dat"));
-    pid_t game = spawn({DESKTOP_BIN, "--data", data.path}, screen.display, elsewhere.path);
+    pid_t game = spawn({DESKTOP_BIN, "--data", data.path, "--trace", t.file("trace.jsonl")}, screen.display,
+                       elsewhere.path);
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
     // The first start builds the table before it polls a key.
     for (int i = 0; i < 3000 && !std::filesystem::exists(data.file("ballistics_lut.dat")); ++i)
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(std::filesystem::exists(data.file("ballistics_lut.dat")));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
     screen.press_key("Escape");
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path));
@@ -212,7 +299,7 @@ TEST_F(DesktopBackend, AWindowMatchReplaysBitForBitHeadless) {
     Window w = screen.wait_for_window("Inchworm Tennis");
     ASSERT_NE(w, 0u) << "no window appeared";
     screen.wait_for_size(w, 640, 480);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_for_frames(t.file("live.jsonl"), 3));
     screen.press_key("Down", "0.8");        // player 2 crawls toward the lower left
     screen.press_key("Control_R", "0.2");   // and jumps
     screen.press_key("1", "0.1");           // player 1 to a human
@@ -251,13 +338,13 @@ TEST_F(DesktopBackend, TheLastMatchIsKeptHoweverTheGameEnds) {
     enum class End { quit_key, close_window, sigterm, sigint };
     for (End how : {End::quit_key, End::close_window, End::sigterm, End::sigint}) {
         SCOPED_TRACE(static_cast<int>(how));
-        TempDir home;
-        pid_t game = spawn({DESKTOP_BIN, "--data", warm_data_dir()}, screen.display, home.path,
-                           "/dev/null", home.path);
+        TempDir home, t;
+        pid_t game = spawn({DESKTOP_BIN, "--data", warm_data_dir(), "--trace", t.file("trace.jsonl")},
+                           screen.display, home.path, "/dev/null", home.path);
         Window w = screen.wait_for_window("Inchworm Tennis");
         ASSERT_NE(w, 0u) << "no window appeared";
         screen.wait_for_size(w, 640, 480);
-        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
         if (how == End::quit_key) screen.press_key("Escape");
         if (how == End::close_window) screen.close_window(w);
         if (how == End::sigterm) kill(game, SIGTERM);
@@ -310,6 +397,7 @@ TEST_F(DesktopBackend, TwoWindowsPlayANetworkMatch) {
         if (!(host_w && guest_w)) std::this_thread::sleep_for(20ms);
     }
     ASSERT_TRUE(host_w && guest_w) << read_file(t.file("host.out")) << read_file(t.file("guest.out"));
+    ASSERT_TRUE(wait_for_frames(t.file("host.jsonl"), 5) && wait_for_frames(t.file("guest.jsonl"), 5));
     std::this_thread::sleep_for(300ms);
     // Player 1 (the host) crawls away from the opening ball; player 2 moves
     // and jumps; each from its own window.
@@ -342,6 +430,384 @@ TEST_F(DesktopBackend, TwoWindowsPlayANetworkMatch) {
                                             t.file("guest.replay"), "--trace", t.file("back.jsonl")});
     EXPECT_EQ(back.exit_status, 0) << back.err;
     EXPECT_TRUE(read_file(t.file("back.jsonl")) == host_trace);
+}
+
+// The window opens at a whole multiple of the console's screen: the one asked
+// for, or the largest that fits the screen with room left for panels and a
+// title bar (1080 rows take 4 times 240, 960, and leave 120).
+TEST_F(DesktopOnAWideScreen, TheWindowTakesTheScaleAskedForOrTheLargestThatFits) {
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{"--scale", "1"}, 320, 240}, {{"--scale", "2"}, 640, 480}, {{"--scale", "3"}, 960, 720},
+        {{"--scale", "4"}, 1280, 960}, {{}, 1280, 960},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no --scale" : c.args[1]);
+        TempDir t;
+        std::vector<std::string> argv = {DESKTOP_BIN, "--trace", t.file("trace.jsonl")};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        pid_t game = spawn(argv, screen.display, "");
+        Window w = screen.wait_for_window("Inchworm Tennis");
+        ASSERT_NE(w, 0u) << "no window appeared";
+        EXPECT_TRUE(screen.has_size(w, c.width, c.height));
+        screen.point_into_windows();
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
+        screen.press_key("Escape", "0.1");
+        EXPECT_EQ(wait_for_exit(game, 10s), 0);
+        // The next run's window must not be mistaken for this one's.
+        for (int i = 0; i < 100 && find_named(screen.x, DefaultRootWindow(screen.x), "Inchworm Tennis"); ++i)
+            std::this_thread::sleep_for(20ms);
+    }
+}
+
+// F11 and Alt+Enter each switch to fullscreen (the window as large as the
+// screen) and back to the window's size; --fullscreen starts there.
+TEST_F(DesktopBackend, F11AndAltEnterSwitchFullscreenOnAndOff) {
+    struct Case {
+        const char* key;
+        bool start_fullscreen;
+    };
+    for (const Case& c : {Case{"F11", false}, Case{"alt+Return", false}, Case{"alt+KP_Enter", false},
+                          Case{"F11", true}}) {
+        SCOPED_TRACE(std::string(c.key) + (c.start_fullscreen ? " from --fullscreen" : ""));
+        TempDir t;
+        std::vector<std::string> argv = {DESKTOP_BIN, "--scale", "1", "--trace", t.file("trace.jsonl")};
+        if (c.start_fullscreen) argv.push_back("--fullscreen");
+        pid_t game = spawn(argv, screen.display, "");
+        Window w = screen.wait_for_window("Inchworm Tennis");
+        ASSERT_NE(w, 0u) << "no window appeared";
+        screen.point_into_windows();
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
+        for (int pass = 0; pass < (c.start_fullscreen ? 3 : 4); ++pass) {
+            const bool full = (pass % 2 == 1) != c.start_fullscreen;
+            SCOPED_TRACE(pass);
+            if (full) EXPECT_TRUE(screen.has_size(w, screen.width, screen.height));
+            else EXPECT_TRUE(screen.has_size(w, 320, 240));
+            std::this_thread::sleep_for(200ms);
+            screen.point_into_windows();
+            screen.press_key(c.key, "0.1");
+        }
+        std::this_thread::sleep_for(300ms);
+        screen.point_into_windows();
+        screen.press_key("Escape", "0.1");
+        EXPECT_EQ(wait_for_exit(game, 10s), 0);
+    }
+}
+
+// The window's pixels as 8-bit RGB, read from the X server.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+Screenshot screenshot(Display* d, Window w, int width, int height) {
+    Screenshot shot;
+    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return shot;
+    shot.width = width;
+    shot.height = height;
+    shot.rgb.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) shot.rgb[static_cast<size_t>(y) * width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    XDestroyImage(image);
+    return shot;
+}
+
+// How many of the window's pixels differ from the console's picture drawn at
+// scale s with its top left corner at (x0, y0), black everywhere else.
+int pixels_astray(const Screenshot& shot, const uint32_t* picture, int s, int x0, int y0) {
+    int astray = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            uint32_t want = 0;
+            if (x >= x0 && y >= y0 && x < x0 + 320 * s && y < y0 + 240 * s) {
+                const uint32_t p = picture[((y - y0) / s) * 320 + (x - x0) / s] >> 16;
+                want = ((p >> 11) << 3) << 16 | (((p >> 5) & 63) << 2) << 8 | (p & 31) << 3;
+            }
+            astray += shot.at(x, y) != want;
+        }
+    return astray;
+}
+
+// A window resized to any size shows the picture at the largest whole factor
+// that fits, centred on black; one smaller than the picture shows its middle.
+// The help screen stands still, so its picture is the one to look for.
+TEST_F(DesktopOnAWideScreen, AResizedWindowShowsThePictureAtTheLargestWholeFactorCentred) {
+    uint16_t w0 = 0, h0 = 0;
+    uint8_t bits = 0;
+    uint32_t* help = static_cast<uint32_t*>(load_png((warm_data_dir() + "/map.png").c_str(), &w0, &h0, &bits, LOAD_RGB565));
+    ASSERT_NE(help, nullptr);
+    TempDir t;
+    pid_t game = spawn({DESKTOP_BIN, "--scale", "2", "--trace", t.file("trace.jsonl")}, screen.display, "");
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    ASSERT_TRUE(screen.has_size(w, 640, 480));
+    screen.point_into_windows();
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
+    screen.press_key("F1", "0.1");
+    struct Case {
+        int width, height;
+        int scale, x, y;
+    };
+    const Case cases[] = {
+        {640, 480, 2, 0, 0},     // as it opened
+        {1001, 777, 3, 20, 28},  // odd both ways: the spare pixel goes right and down
+        {1001, 500, 2, 180, 10}, // limited by its height
+        {700, 1000, 2, 30, 260}, // limited by its width
+        {300, 200, 1, -10, -20}, // smaller than the picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        XResizeWindow(screen.x, w, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
+        XSync(screen.x, False);
+        ASSERT_TRUE(screen.has_size(w, c.width, c.height));
+        int astray = -1;
+        for (int i = 0; i < 100 && astray != 0; ++i) {
+            std::this_thread::sleep_for(30ms);
+            const Screenshot shot = screenshot(screen.x, w, c.width, c.height);
+            ASSERT_EQ(shot.width, c.width);
+            astray = pixels_astray(shot, help, c.scale, c.x, c.y);
+        }
+        EXPECT_EQ(astray, 0);
+    }
+    free(help);
+    screen.press_key("F1", "0.1");
+    std::this_thread::sleep_for(200ms);
+    screen.press_key("Escape", "0.1");
+    EXPECT_EQ(wait_for_exit(game, 10s), 0);
+}
+
+bool still_running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+// A settings file that moves player 2's crawl toward the lower left from the
+// arrows to K, and quitting from Esc to P: the old keys do nothing, the new
+// ones move the player and quit.
+TEST_F(DesktopBackend, KeysBoundInTheSettingsFileMoveThePlayers) {
+    TempDir t;
+    write_file(t.file("settings"), "pad_x = k\npad_start = p\n");
+    pid_t game = spawn({DESKTOP_BIN, "--settings", t.file("settings"), "--trace", t.file("trace.jsonl")},
+                       screen.display, t.path, "/dev/null", scratch_data_home(), {}, t.file("err"));
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    ASSERT_TRUE(screen.has_size(w, 640, 480));
+    screen.point_into_windows();
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 5));
+    screen.press_key("Down", "0.4");
+    screen.press_key("Escape", "0.2");
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(still_running(game)) << "Esc still quits";
+    screen.press_key("k", "0.8");
+    screen.press_key("p", "0.1");
+    ASSERT_EQ(wait_for_exit(game, 10s), 0);
+    EXPECT_EQ(read_file(t.file("err")), "") << "the settings file was read without a word";
+
+    const std::vector<Json> trace = read_trace(t.file("trace.jsonl"));
+    ASSERT_GT(trace.size(), 10u);
+    constexpr int64_t P2_PLUS = 1 << 14, QUIT = 1 << 8;
+    int64_t x_at_press = -1, x_after = 0;
+    bool crawled = false;
+    for (const Json& f : trace) {
+        const int64_t word = f["buttons"].i();
+        EXPECT_EQ(word & ~(P2_PLUS | QUIT), 0) << "frame " << f["frame"].i() << " read a key that is bound to nothing";
+        if ((word & P2_PLUS) && x_at_press < 0) x_at_press = f["players"][1]["x_min"].i();
+        if (word & P2_PLUS) x_after = f["players"][1]["x_min"].i();
+        crawled |= f["players"][1]["crawl_plus"].i() == 1;
+    }
+    EXPECT_TRUE(crawled);
+    ASSERT_GE(x_at_press, -100000) << "K never held the button";
+    EXPECT_GT(x_after, x_at_press) << "player 2 did not crawl toward +x";
+    EXPECT_EQ(trace.back()["quit_requested"].i(), 1);
+    EXPECT_EQ(trace.back()["buttons"].i(), QUIT);
+}
+
+// Bad lines in the settings file: one line each on standard error, naming the
+// file and the line; the game starts all the same, with the other lines.
+TEST_F(DesktopBackend, BadSettingsLinesAreReportedAndTheGameStarts) {
+    TempDir t;
+    const std::string file = t.file("settings");
+    write_file(file, "scale = huge\npad_start = escape, spce\n# a comment\npad_a\nfullscreen = no\n");
+    pid_t game = spawn({DESKTOP_BIN, "--settings", file, "--trace", t.file("trace.jsonl")}, screen.display,
+                       t.path, "/dev/null", scratch_data_home(), {}, t.file("err"));
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    EXPECT_TRUE(screen.has_size(w, 640, 480));
+    screen.point_into_windows();
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
+    screen.press_key("Escape", "0.1");
+    EXPECT_EQ(wait_for_exit(game, 10s), 0);
+    EXPECT_EQ(read_file(t.file("err")),
+              "tennis: " + file + ":1: scale \"huge\" is neither auto nor a whole number from 1 to 16; scale "
+              "keeps its default, auto\n"
+              "tennis: " + file + ":2: pad_start: no key or gamepad input is called \"spce\"; pad_start "
+              "keeps its default, escape, gamepad button 6\n"
+              "tennis: " + file + ":4: \"pad_a\" is not a \"name = value\" line; it is ignored\n");
+}
+
+// Without --settings the user's file is read, and written with the defaults
+// on the first start; the next start reads it without a word.
+TEST_F(DesktopBackend, TheFirstStartWritesTheDefaultSettings) {
+    TempDir config;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TempDir t;
+        pid_t game = spawn({DESKTOP_BIN, "--trace", t.file("trace.jsonl")}, screen.display, t.path, "/dev/null",
+                           scratch_data_home(), {"XDG_CONFIG_HOME=" + config.path}, t.file("err"));
+        Window w = screen.wait_for_window("Inchworm Tennis");
+        ASSERT_NE(w, 0u) << "no window appeared";
+        screen.wait_for_size(w, 640, 480);
+        screen.point_into_windows();
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
+        screen.press_key("Escape", "0.1");
+        EXPECT_EQ(wait_for_exit(game, 10s), 0);
+        const std::string file = config.file("inchworm-tennis/settings");
+        EXPECT_EQ(read_file(t.file("err")), run == 0 ? "tennis: wrote the default settings to " + file + "\n" : "");
+        EXPECT_NE(read_file(file).find("\npad_start = escape, gamepad button 6\n"), std::string::npos);
+    }
+}
+
+// Taps far shorter than a frame: each counts as held in one poll, so each
+// hand-over happens, and a tap of the quit key quits.
+TEST_F(DesktopBackend, ATapOfFiveMillisecondsRegisters) {
+    TempDir t;
+    pid_t game = spawn({DESKTOP_BIN, "--trace", t.file("trace.jsonl")}, screen.display, t.path);
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    ASSERT_TRUE(screen.has_size(w, 640, 480));
+    screen.point_into_windows();
+    ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 5));
+    constexpr int TAPS = 6;
+    for (int i = 0; i < TAPS; ++i) {
+        screen.tap_key("1", "0.005");
+        std::this_thread::sleep_for(250ms);
+    }
+    screen.tap_key("Escape", "0.005");
+    ASSERT_EQ(wait_for_exit(game, 10s), 0) << "the quick tap of Esc did not quit";
+    const std::vector<Json> trace = read_trace(t.file("trace.jsonl"));
+    int presses = 0, hand_overs = 0;
+    bool held = false;
+    int64_t computer = trace.front()["players"][0]["cpu_controlled"].i();
+    for (const Json& f : trace) {
+        const bool now = (f["buttons"].i() >> 12) & 1;
+        presses += now && !held;
+        held = now;
+        hand_overs += f["players"][0]["cpu_controlled"].i() != computer;
+        computer = f["players"][0]["cpu_controlled"].i();
+    }
+    EXPECT_EQ(presses, TAPS);
+    EXPECT_EQ(hand_overs, TAPS);
+    EXPECT_EQ(trace.back()["quit_requested"].i(), 1);
+}
+
+std::set<std::string> names_under(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        names.insert(std::filesystem::relative(e.path(), dir).string());
+    return names;
+}
+
+// A data folder the game may not write to: its cache goes to the user's cache
+// folder and the pictures' folder stays as it was. For root, whom permission
+// bits do not bind, the folder is mounted read-only in a namespace of its own.
+TEST_F(DesktopBackend, APicturesFolderThatCannotBeWrittenKeepsTheCacheInTheUsersCacheFolder) {
+    TempDir data, cache, t, traced;
+    copy_data_dir(data.path);
+    std::filesystem::remove(data.file("ballistics_lut.dat"));
+    std::vector<std::string> argv = {DESKTOP_BIN};
+    if (geteuid() == 0) {
+        if (!std::filesystem::exists("/usr/bin/unshare") ||
+            run_program({"/usr/bin/unshare", "--mount", "/bin/true"}).exit_status != 0)
+            GTEST_SKIP() << "root, without the mount namespaces a read-only folder needs";
+        argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" \"$1\" && shift && exec \"$@\"",
+                "sh", data.path, DESKTOP_BIN};
+    } else {
+        ASSERT_EQ(chmod(data.path.c_str(), 0555), 0);
+    }
+    const std::set<std::string> before = names_under(data.path);
+    argv.insert(argv.end(), {"--trace", traced.file("trace.jsonl")});
+    pid_t game = spawn(argv, screen.display, t.path, "/dev/null", scratch_data_home(),
+                       {"INCHWORM_TENNIS_DATA=" + data.path, "XDG_CACHE_HOME=" + cache.path});
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    const std::string cached = cache.file("inchworm-tennis/ballistics_lut.dat");
+    for (int i = 0; i < 3000 && !std::filesystem::exists(cached); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(std::filesystem::exists(cached));
+    screen.point_into_windows();
+    ASSERT_TRUE(wait_for_frames(traced.file("trace.jsonl"), 3));
+    screen.press_key("Escape", "0.1");
+    EXPECT_EQ(wait_for_exit(game, 10s), 0);
+    chmod(data.path.c_str(), 0755);
+    EXPECT_EQ(names_under(data.path), before);
+    EXPECT_TRUE(std::filesystem::is_empty(t.path));
+}
+
+// The .deb that cpack builds from this build, unpacked into a folder of its
+// own: the program, its pictures, the menu entry and the icons where the
+// desktop looks for them; started from there with no path given, it finds
+// its pictures and keeps its cache in the user's cache folder, never in the
+// installed one.
+TEST_F(DesktopBackend, TheDebianPackageInstallsAGameThatStartsFromWhereverItIs) {
+    TempDir packages, root, cache, config, t, traced;
+    const ProgramResult built = run_program({CPACK_BIN, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake",
+                                             "-B", packages.path}, BUILD_DIR);
+    ASSERT_EQ(built.exit_status, 0) << built.out << built.err;
+    std::string deb;
+    for (const auto& e : std::filesystem::directory_iterator(packages.path))
+        if (e.path().extension() == ".deb") deb = e.path().string();
+    ASSERT_FALSE(deb.empty()) << built.out;
+    const ProgramResult unpacked = run_program({"/usr/bin/dpkg-deb", "-x", deb, root.path});
+    ASSERT_EQ(unpacked.exit_status, 0) << unpacked.err;
+
+    const std::set<std::string> files = names_under(root.path);
+    const std::string share = "usr/share/inchworm-tennis/";
+    for (const char* picture : {"splash.png", "map.png", "background.png", "ball.png", "ball_alpha.png",
+                                "board/00.png", "board/a.png", "board/9.png"})
+        EXPECT_TRUE(files.count(share + picture)) << picture;
+    EXPECT_FALSE(files.count(share + "ballistics_lut.dat")) << "the build's cache was packed";
+    EXPECT_TRUE(files.count("usr/bin/tennis"));
+    EXPECT_TRUE(files.count("usr/share/applications/inchworm-tennis.desktop"));
+    for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"})
+        EXPECT_TRUE(files.count(std::string("usr/share/icons/hicolor/") + size + "/apps/inchworm-tennis.png")) << size;
+    for (const std::string& f : files)
+        EXPECT_TRUE(f == "usr" || f.rfind("usr/", 0) == 0) << f;
+    const std::string entry = read_file(root.file("usr/share/applications/inchworm-tennis.desktop"));
+    EXPECT_NE(entry.find("\nExec=tennis\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nIcon=inchworm-tennis\n"), std::string::npos);
+    if (std::filesystem::exists("/usr/bin/desktop-file-validate")) {
+        const ProgramResult valid = run_program({"/usr/bin/desktop-file-validate",
+                                                 root.file("usr/share/applications/inchworm-tennis.desktop")});
+        EXPECT_EQ(valid.exit_status, 0) << valid.out << valid.err;
+        EXPECT_EQ(valid.out + valid.err, "");
+    }
+    // The icons are what the painter paints, at the size their folder says.
+    uint16_t iw = 0, ih = 0;
+    uint8_t bits = 0;
+    void* icon = load_png(root.file("usr/share/icons/hicolor/48x48/apps/inchworm-tennis.png").c_str(), &iw, &ih, &bits, LOAD_RGBX);
+    EXPECT_NE(icon, nullptr);
+    EXPECT_EQ(iw, 48);
+    EXPECT_EQ(ih, 48);
+    free(icon);
+
+    const std::set<std::string> installed = names_under(root.path);
+    pid_t game = spawn({root.file("usr/bin/tennis"), "--trace", traced.file("trace.jsonl")}, screen.display, t.path,
+                       "/dev/null", scratch_data_home(),
+                       {"INCHWORM_TENNIS_DATA", "XDG_CACHE_HOME=" + cache.path, "XDG_CONFIG_HOME=" + config.path});
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    const std::string cached = cache.file("inchworm-tennis/ballistics_lut.dat");
+    for (int i = 0; i < 3000 && !std::filesystem::exists(cached); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(std::filesystem::exists(cached));
+    screen.wait_for_size(w, 640, 480);
+    screen.point_into_windows();
+    ASSERT_TRUE(wait_for_frames(traced.file("trace.jsonl"), 3));
+    screen.press_key("Escape", "0.1");
+    EXPECT_EQ(wait_for_exit(game, 10s), 0);
+    EXPECT_EQ(names_under(root.path), installed) << "the installed tree was written to";
+    EXPECT_TRUE(std::filesystem::is_empty(t.path));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void paste_enlarged(Canvas& dst, const Canvas& src, int left, int top, int facto
 
 namespace {
 
-bool write_png(const std::string& path, const Canvas& c, bool grey) {
+bool write_png(const std::string& path, const Canvas& c, bool grey, const Canvas* alpha = nullptr) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         std::perror(path.c_str());
@@ -80,7 +80,7 @@ bool write_png(const std::string& path, const Canvas& c, bool grey) {
         std::fprintf(stderr, "cannot start a PNG writer for %s\n", path.c_str());
         return false;
     }
-    const int channels = grey ? 1 : 3;
+    const int channels = grey ? 1 : alpha ? 4 : 3;
     std::vector<png_byte> row(static_cast<size_t>(c.w) * channels);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -89,7 +89,8 @@ bool write_png(const std::string& path, const Canvas& c, bool grey) {
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(c.w), static_cast<png_uint_32>(c.h), 8,
-                 grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 grey ? PNG_COLOR_TYPE_GRAY : alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // The pictures are areas of flat colour: unfiltered rows pack smaller than
     // filtered ones, and the console decodes them at every start, where the
@@ -102,6 +103,11 @@ bool write_png(const std::string& path, const Canvas& c, bool grey) {
             const Rgb p = get(c, x, y);
             if (grey) {
                 row[x] = p.r;
+            } else if (alpha) {
+                row[4 * x] = p.r;
+                row[4 * x + 1] = p.g;
+                row[4 * x + 2] = p.b;
+                row[4 * x + 3] = get(*alpha, x, y).r;
             } else {
                 row[3 * x] = p.r;
                 row[3 * x + 1] = p.g;
@@ -119,3 +125,6 @@ bool write_png(const std::string& path, const Canvas& c, bool grey) {
 
 bool write_rgb_png(const std::string& path, const Canvas& c) { return write_png(path, c, false); }
 bool write_grey_png(const std::string& path, const Canvas& c) { return write_png(path, c, true); }
+bool write_rgba_png(const std::string& path, const Canvas& c, const Canvas& alpha) {
+    return write_png(path, c, false, &alpha);
+}

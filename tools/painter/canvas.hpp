@@ -31,3 +31,5 @@ void paste_enlarged(Canvas& dst, const Canvas& src, int left, int top, int facto
 bool write_rgb_png(const std::string& path, const Canvas& c);
 // Writes the red channel as an 8-bit grey picture.
 bool write_grey_png(const std::string& path, const Canvas& c);
+// Writes the picture with its opacity taken from alpha's red channel.
+bool write_rgba_png(const std::string& path, const Canvas& c, const Canvas& alpha);

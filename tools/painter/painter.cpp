@@ -10,14 +10,36 @@ namespace {
 
 const char USAGE[] =
     "usage: paint-pictures DIR\n"
-    "Paints every picture the game loads into DIR (and DIR/board).\n"
+    "       paint-pictures --icons DIR\n"
+    "Paints every picture the game loads into DIR (and DIR/board); with --icons,\n"
+    "the game's icon at each size into DIR/hicolor/NxN/apps/inchworm-tennis.png,\n"
+    "the desktop's icon theme layout.\n"
     "\n"
     "  --help       this text\n"
     "  --version    the game's version\n";
 
+bool paint_icons(const std::string& dir) {
+    bool ok = true;
+    for (int size : ICON_SIZES) {
+        const std::string n = std::to_string(size);
+        const std::string folder = dir + "/hicolor/" + n + "x" + n + "/apps";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            std::fprintf(stderr, "cannot make %s: %s\n", folder.c_str(), ec.message().c_str());
+            return false;
+        }
+        Canvas colour, alpha;
+        paint_icon(size, colour, alpha);
+        ok &= write_rgba_png(folder + "/inchworm-tennis.png", colour, alpha);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--icons") return paint_icons(argv[2]) ? 0 : 1;
     if (argc == 2 && answered_help_or_version(argv[1], "paint-pictures", USAGE)) return 0;
     if (argc == 2 && argv[1][0] == '-') {
         std::fprintf(stderr, "paint-pictures: unknown option \"%s\" (see paint-pictures --help)\n",

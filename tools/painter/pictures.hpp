@@ -20,3 +20,7 @@ Canvas paint_board_word(int word);
 Canvas paint_digit(int digit);
 Canvas paint_splash();
 Canvas paint_help();
+// The desktop's icon of the game, size x size, with its opacity.
+void paint_icon(int size, Canvas& colour, Canvas& alpha);
+// The sizes it is painted at for the desktop's icon theme.
+constexpr int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
