@@ -23,12 +23,14 @@ volatile sig_atomic_t stop_signal = 0;
 void on_stop_signal(int) { stop_signal = 1; }
 
 // Waits until FRAME_MS have passed since the previous frame; returns the
-// frame's clock reading.
+// frame's clock reading. One sleep for what is left, rather than a wake-up
+// every millisecond: a frame comes just as soon, and an idle game sleeps.
 uint32_t wait_for_frame(Game& g) {
     for (;;) {
         const uint32_t now = ticks();
-        if (now - g.last_tick >= FRAME_MS) return now;
-        delay(1);
+        const uint32_t elapsed = now - g.last_tick;
+        if (elapsed >= FRAME_MS) return now;
+        delay(FRAME_MS - elapsed);
     }
 }
 
