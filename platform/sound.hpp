@@ -77,5 +77,6 @@ void sound_play(int32_t effect, int32_t gain, int32_t pan, uint32_t at_ms);
 // SOUND_LEVELS), and muting, from at_ms on; sounding effects follow at once.
 void sound_change_volume(int32_t steps, uint32_t at_ms);
 void sound_toggle_mute(uint32_t at_ms);
-// At the end of the game, whatever is still sounding is let ring out.
+// At the end of the game: a live machine stops at once (the program is
+// ending); the offline mix keeps every effect to its end and is written.
 void sound_close();

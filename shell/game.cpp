@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "platform/launcher.hpp"
+#include "platform/sound.hpp"
 #include "shell/net_match.hpp"
 #include "shell/recording.hpp"
 #include "shell/run_hooks.hpp"
@@ -33,6 +34,7 @@ int game_main(const GameSetup& setup) {
         if (!startup_finished(game)) run_frame_loop(game);
     }
     if (game.recorder) close_recording(*game.recorder);
+    sound_close();
     fflush(nullptr);
     // The console's launcher replaces the process; a replay is not handed back.
     if (!game.setup.replay) launcher_exec();

@@ -23,6 +23,7 @@ struct OptionName {
     GameOptionSet bit;
     Takes takes;
     std::string GameOptions::*path;
+    bool GameOptions::*flag = nullptr;
 };
 
 constexpr OptionName OPTIONS[] = {
@@ -32,7 +33,8 @@ constexpr OptionName OPTIONS[] = {
     {"--trace", OPTION_TRACE, Takes::path, &GameOptions::trace_path},
     {"--settings", OPTION_SETTINGS, Takes::path, &GameOptions::settings_path},
     {"--scale", OPTION_SCALE, Takes::number, nullptr},
-    {"--fullscreen", OPTION_FULLSCREEN, Takes::nothing, nullptr},
+    {"--fullscreen", OPTION_FULLSCREEN, Takes::nothing, nullptr, &GameOptions::fullscreen},
+    {"--no-sound", OPTION_NO_SOUND, Takes::nothing, nullptr, &GameOptions::no_sound},
 };
 
 // A whole number from 1 to MAX_WINDOW_SCALE, nothing else.
@@ -147,7 +149,7 @@ int parse_game_options(int argc, char** argv, const char* name, const char* usag
             return 2;
         }
         if (found->takes == Takes::nothing) {
-            o.fullscreen = true;
+            o.*(found->flag) = true;
             continue;
         }
         if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -184,6 +186,7 @@ int parse_game_options(int argc, char** argv, const char* name, const char* usag
 int prepare_game(const char* name, const GameOptions& o, const std::string& default_record,
                  GameSetup& setup) {
     setup.program = name;
+    setup.start_muted = o.no_sound;
     if (!o.replay_path.empty()) {
         static Replay replay;
         std::string error;

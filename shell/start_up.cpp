@@ -12,6 +12,7 @@
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "render/render.hpp"
+#include "shell/effects.hpp"
 #include "shell/recording.hpp"
 #include "shell/shell.hpp"
 #include "shots/shots.hpp"
@@ -160,6 +161,8 @@ bool start_up(Game& g) {
     clock_start();
 
     if (!load_pictures(g)) return false;
+    // The sound is the one part the game plays on without.
+    load_effects(g);
 
     // The pictures are read; the cache may live elsewhere.
     if (g.setup.cache_dir && chdir(g.setup.cache_dir) != 0) {
@@ -177,6 +180,7 @@ bool start_up(Game& g) {
     const uint32_t start_tick = replay ? replay->header.start_tick : ticks();
     g.last_tick = start_tick - FRAME_MS;
     g.input.now = start_tick;
+    g.sound_origin = start_tick;
     g.pace_last = ticks();
     g.pad = fresh_pad();
 

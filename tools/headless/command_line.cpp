@@ -37,7 +37,7 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
         static const char* const known[] = {"--seed",     "--frames",   "--frame-ms",    "--jitter",
                                             "--every",    "--input",    "--trace",       "--dump-frames",
                                             "--data",     "--record",   "--replay",      "--net-wait",
-                                            "--spoil-at", "--claim-rules-version"};
+                                            "--spoil-at", "--claim-rules-version", "--dump-audio"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
             error = name.rfind("--", 0) == 0 ? "unknown option \"" + shown(name) + "\""
                                             : "unexpected argument \"" + shown(name) + "\"";
@@ -88,6 +88,7 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
                 return false;
             }
             (name == "--input"    ? o.input_path
+             : name == "--dump-audio" ? o.machine.audio_path
              : name == "--trace"  ? o.trace_path
              : name == "--data"   ? o.data_dir
              : name == "--record" ? o.record_path
@@ -166,6 +167,11 @@ bool open_runner_files(RunnerOptions& o, std::string& error) {
         static Replay replay;
         if (!open_replay(replay, o.replay_path.c_str(), error)) return false;
         o.game.replay = &replay;
+    }
+    if (!o.machine.audio_path.empty() && o.machine.audio_path[0] != '/') {
+        // Written at the end, after the change to --data.
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here)) o.machine.audio_path = std::string(here) + "/" + o.machine.audio_path;
     }
     if (!o.record_path.empty()) {
         // Named from where the runner started, kept after the change to --data.

@@ -171,17 +171,17 @@ std::vector<Recipe> recipes() {
     // The serve: a full strike, and the ball's ring a little longer.
     r.push_back({Effect::serve, 20000,
                  {Part{0, 300, 1, 34, {{1150, 960, 700, 80}, {2600, 2400, 250, 0}, {}}, 900, 800, 5000, 7}}});
-    r.push_back({Effect::strike_soft, 9000, {strike(700, 16, 500, 2500)}});
-    r.push_back({Effect::strike_medium, 14000, {strike(880, 20, 700, 3500)}});
+    r.push_back({Effect::strike_soft, 11000, {strike(700, 16, 500, 2500)}});
+    r.push_back({Effect::strike_medium, 15000, {strike(880, 20, 700, 3500)}});
     r.push_back({Effect::strike_hard, 20000, {strike(1040, 24, 1000, 5500)}});
     // A lob: a rounder pop that lifts a little, with only a touch of crack.
     r.push_back({Effect::lob, 12000,
                  {Part{0, 280, 8, 40, {{520, 700, 800, 120}, {1300, 1500, 150, 0}, {}}, 250, 600, 2200, 6}}});
     // The ground: a soft, low thud, most of it below 250 Hz.
-    r.push_back({Effect::ground_bounce, 9000,
+    r.push_back({Effect::ground_bounce, 7000,
                  {Part{0, 160, 2, 22, {{210, 120, 900, 0}, {430, 300, 150, 0}, {}}, 350, 80, 900, 8}}});
     // An end wall: a harder, woody knock.
-    r.push_back({Effect::wall_bounce, 14000,
+    r.push_back({Effect::wall_bounce, 10000,
                  {Part{0, 200, 1, 18, {{360, 300, 700, 150}, {870, 820, 350, 0}, {1900, 1850, 120, 0}},
                        700, 500, 3000, 5}}});
     r.push_back({Effect::point_won, 12000,
