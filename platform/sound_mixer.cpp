@@ -7,6 +7,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -33,14 +37,30 @@ Voice voices[SOUND_VOICES];
 
 void set_voice_volume(int v) { Mix_Volume(v, voice_volume(voices[v].gain, level, muted)); }
 
-}  // namespace
+// The sound system's own libraries print screens of complaints when a
+// machine has no sound card; the game says in one line what failed, so
+// their standard error goes nowhere while the device opens.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr() {
+        fflush(stderr);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0) return;
+        saved = dup(2);
+        if (saved >= 0) dup2(null, 2);
+        close(null);
+    }
+    ~QuietStderr() {
+        if (saved < 0) return;
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+};
 
-void sound_set_volume(int32_t l, bool m) {
-    level = l < 0 ? 0 : l > SOUND_LEVELS ? SOUND_LEVELS : l;
-    muted = m;
-}
-
-bool sound_open(std::string& why) {
+// SDL's audio and SDL_mixer opened, or why not.
+bool open_device(std::string& why) {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = std::string("SDL audio: ") + SDL_GetError();
         return false;
@@ -50,6 +70,18 @@ bool sound_open(std::string& why) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void sound_set_volume(int32_t l, bool m) {
+    level = l < 0 ? 0 : l > SOUND_LEVELS ? SOUND_LEVELS : l;
+    muted = m;
+}
+
+bool sound_open(std::string& why) {
+    if (!open_device(why)) return false;
     int rate = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);

@@ -47,7 +47,8 @@ const std::string& scratch_cache_home() {
 // Starts a program with the display and a working folder, standard output to
 // out (and standard error to err, when given). The game finds its pictures
 // through INCHWORM_TENNIS_DATA, on the warm copy; env then sets
-// ("NAME=VALUE") or removes ("NAME") variables.
+// ("NAME=VALUE") or removes ("NAME") variables. The game's sound goes to
+// SDL's dummy driver unless env names another.
 pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
             const std::string& dir, const std::string& out = "/dev/null",
             const std::string& data_home = scratch_data_home(),
@@ -64,6 +65,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
         setenv("XDG_DATA_HOME", data_home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         for (const std::string& e : env) {
             const size_t eq = e.find('=');
             if (eq == std::string::npos) unsetenv(e.c_str());
