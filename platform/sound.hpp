@@ -30,29 +30,31 @@ constexpr int32_t voice_volume(int32_t gain, int32_t level, bool muted) {
 }
 
 // Stereo positions run from 0 (all left) through SOUND_PAN_CENTRE to
-// SOUND_PAN_RIGHT (all right). Each side's gain (0 to 255) follows a quarter
-// sine, so that an effect is as loud wherever it is: sin(a) for a quarter
-// turn in 128 steps, by Bhaskara's rational approximation in integers (within
-// 0.2 %).
+// SOUND_PAN_RIGHT (all right). Each side's gain (0 to 256, in 256ths)
+// follows a quarter sine, so that an effect is as loud wherever it is: sin(a)
+// for a quarter turn in 128 steps, by Bhaskara's rational approximation in
+// integers (within 0.2 %).
 constexpr int32_t SOUND_PAN_RIGHT = 128, SOUND_PAN_CENTRE = 64;
-constexpr int32_t quarter_sine_255(int32_t step) {   // step 0..128
+constexpr int32_t quarter_sine_256(int32_t step) {   // step 0..128
     const int32_t p = step * (256 - step);
-    return (255 * 4 * p + (81920 - p) / 2) / (81920 - p);
+    return (256 * 4 * p + (81920 - p) / 2) / (81920 - p);
 }
 struct PanGains {
     int32_t left, right;
 };
 constexpr PanGains pan_gains(int32_t pan) {
     const int32_t p = pan < 0 ? 0 : pan > SOUND_PAN_RIGHT ? SOUND_PAN_RIGHT : pan;
-    return PanGains{quarter_sine_255(SOUND_PAN_RIGHT - p), quarter_sine_255(p)};
+    return PanGains{quarter_sine_256(SOUND_PAN_RIGHT - p), quarter_sine_256(p)};
 }
 
 // An effect's mono samples laid out as a voice plays them: left and right
-// interleaved, each side at its pan gain.
+// interleaved, each side at its pan gain. A live machine does this as the
+// effect starts, so it is a multiply and a shift a sample (toward minus
+// infinity, as >> of a negative number goes).
 inline void pan_samples(const int16_t* mono, int32_t count, PanGains gains, int16_t* stereo) {
     for (int32_t i = 0; i < count; ++i) {
-        stereo[2 * i] = static_cast<int16_t>(mono[i] * gains.left / 255);
-        stereo[2 * i + 1] = static_cast<int16_t>(mono[i] * gains.right / 255);
+        stereo[2 * i] = static_cast<int16_t>((mono[i] * gains.left) >> 8);
+        stereo[2 * i + 1] = static_cast<int16_t>((mono[i] * gains.right) >> 8);
     }
 }
 
