@@ -65,10 +65,11 @@ int32_t halved(int64_t n, int64_t half) {
     return static_cast<int32_t>(v >> whole);
 }
 
-// A one-pole low-pass's coefficient (16.16) for a cutoff in Hz: 2 pi fc / fs,
-// good enough well below half the rate.
+// A one-pole low-pass's coefficient (16.16) for a cutoff in Hz: 1 - e^-w for
+// w = 2 pi fc / fs, as w / (1 + w), which stays below 1 up to half the rate.
 int32_t low_pass(int32_t hz) {
-    const int64_t a = int64_t{2} * 314159 * hz * 65536 / (int64_t{100000} * SOUND_RATE);
+    const int64_t w = int64_t{2} * 314159 * hz;           // 100000 w fs
+    const int64_t a = w * 65536 / (int64_t{100000} * SOUND_RATE + w);
     return static_cast<int32_t>(a > 65535 ? 65535 : a < 1 ? 1 : a);
 }
 
@@ -177,9 +178,10 @@ std::vector<Recipe> recipes() {
     // A lob: a rounder pop that lifts a little, with only a touch of crack.
     r.push_back({Effect::lob, 12000,
                  {Part{0, 280, 8, 40, {{520, 700, 800, 120}, {1300, 1500, 150, 0}, {}}, 250, 600, 2200, 6}}});
-    // The ground: a soft, low thud, most of it below 250 Hz.
+    // The ground: a soft thud, most of it below 700 Hz (low enough to be
+    // dull, high enough for a small loudspeaker).
     r.push_back({Effect::ground_bounce, 7000,
-                 {Part{0, 160, 2, 22, {{210, 120, 900, 0}, {430, 300, 150, 0}, {}}, 350, 80, 900, 8}}});
+                 {Part{0, 160, 2, 22, {{320, 200, 850, 0}, {680, 520, 250, 0}, {}}, 350, 120, 1200, 8}}});
     // An end wall: a harder, woody knock.
     r.push_back({Effect::wall_bounce, 10000,
                  {Part{0, 200, 1, 18, {{360, 300, 700, 150}, {870, 820, 350, 0}, {1900, 1850, 120, 0}},
