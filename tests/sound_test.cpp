@@ -333,7 +333,8 @@ TEST(Sound, AMissingOrDamagedSoundFileIsOneLineAndTheGamePlaysOn) {
         for (const Damage* d : {&damages[0], &damages[1 + e % (KINDS - 1)]}) {
             SCOPED_TRACE(std::string(name) + ", " + d->what);
             TempDir t;
-            copy_data_dir(t.path);
+            std::filesystem::copy(warm_data_dir(), t.path, std::filesystem::copy_options::recursive |
+                                                               std::filesystem::copy_options::overwrite_existing);
             const std::string file = "sounds/" + std::string(name) + ".wav";
             d->spoil(t.file(file));
             ProgramResult r = run_program({HEADLESS_BIN, "--seed", "7", "--frames", "300", "--data", t.path});
