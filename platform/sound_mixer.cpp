@@ -86,8 +86,10 @@ bool sound_open(std::string& why) {
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);
     if (format != AUDIO_S16SYS || channels != 2) {
-        why = "SDL_mixer: the sound device takes " + std::to_string(channels) +
-              " channels of another sample format, not 16-bit stereo";
+        char what[96];
+        snprintf(what, sizeof what, "SDL_mixer: the sound device plays %d channels of format 0x%04x, not 16-bit stereo",
+                 channels, static_cast<unsigned>(format));
+        why = what;
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
