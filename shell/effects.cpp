@@ -4,6 +4,7 @@
 #include "shell/effects.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -94,10 +95,17 @@ int32_t pan_of(int32_t x, int32_t y) {
     return c * SOUND_PAN_RIGHT / (BACK_W - 1);
 }
 
+// A time on the game's clock from the match's first frame; a poll just
+// before that frame (a replay's first) counts as at it.
+uint32_t since_origin(const Game& g, uint32_t clock_ms) {
+    const uint32_t d = clock_ms - g.sound_origin;
+    return d > UINT32_MAX / 2 ? 0 : d;
+}
+
 // The files carry each effect's own loudness; most start at full gain.
 void start(Game& g, Effect e, int32_t pan, uint32_t clock_ms, int32_t gain = SOUND_FULL_GAIN) {
     const int32_t sound = g.effect_sounds[effect_index(e)];
-    if (sound >= 0) sound_play(sound, gain, pan, clock_ms - g.sound_origin);
+    if (sound >= 0) sound_play(sound, gain, pan, since_origin(g, clock_ms));
 }
 
 // A ground bounce is as loud as the ball comes down hard: the last little
@@ -162,7 +170,7 @@ void take_sound_buttons(Game& g, uint32_t word) {
     const uint32_t down = pad_bit(PAD_VOLUME_DOWN), up = pad_bit(PAD_VOLUME_UP);
     const uint32_t pressed = word & ~g.sound_word;
     g.sound_word = word;
-    const uint32_t at = g.poll_ms - g.sound_origin;
+    const uint32_t at = since_origin(g, g.poll_ms);
     if (pressed & down) sound_change_volume(-1, at);
     if (pressed & up) sound_change_volume(1, at);
     for (int32_t n = mute_presses(); n > 0; --n) sound_toggle_mute(at);

@@ -301,6 +301,23 @@ TEST(Sound, TheVolumeButtonsAreHeardAndNeverChangeTheMatch) {
     EXPECT_NEAR(after / before, 0.25, 0.02);
 }
 
+// A recorded match played back is heard as it was live, sample for sample
+// (a match without the help screen, whose closing a replay places at its
+// opening poll).
+TEST(Sound, AReplayIsHeardAsItsLiveRun) {
+    TempDir t;
+    const std::string script = read_file(TEST_SOURCE_DIR "/scenarios/human_rally.txt");
+    const HeadlessRun live = run_headless({"--seed", "7", "--frames", "1500", "--record", t.file("m.replay"),
+                                           "--dump-audio", t.file("live.wav")},
+                                          script);
+    ASSERT_EQ(live.result.exit_status, 0) << live.result.err;
+    const HeadlessRun back = run_headless({"--replay", t.file("m.replay"), "--dump-audio", t.file("back.wav")});
+    ASSERT_EQ(back.result.exit_status, 0) << back.result.err;
+    const std::string heard = read_file(t.file("live.wav"));
+    EXPECT_GT(heard.size(), 44u + 4u * RATE * 10);
+    EXPECT_TRUE(heard == read_file(t.file("back.wav")));
+}
+
 // A sound file missing or damaged: one line that names it, and the game
 // starts and plays as it would have, without that effect.
 TEST(Sound, AMissingOrDamagedSoundFileIsOneLineAndTheGamePlaysOn) {
