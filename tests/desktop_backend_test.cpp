@@ -14,11 +14,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
 
 #include "images/images.hpp"
+#include "platform/desktop.hpp"
+#include "platform/pad.hpp"
+#include "shell/settings.hpp"
 #include "support/headless_run.hpp"
 
 // Last: Xlib defines macros that clash with the test framework's names.
@@ -215,6 +219,11 @@ struct VirtualScreen {
                                        "--delay", "0", key});
         EXPECT_EQ(r.exit_status, 0) << r.err;
     }
+    // One xdotool key command ("keydown", "keyup") for one key.
+    void key(const char* command, const char* key) {
+        ProgramResult r = run_program({"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool", command, key});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+    }
     void close_window(Window w) {
         XEvent e = {};
         e.xclient.type = ClientMessage;
@@ -266,6 +275,122 @@ TEST_F(DesktopBackend, ClosingTheWindowEndsTheGame) {
     std::this_thread::sleep_for(300ms);
     screen.close_window(w);
     EXPECT_EQ(wait_for_exit(game, 5s), 0);
+}
+
+// The desktop's keys, each with the pad button it stands for: the README's
+// table of buttons, which is the settings file's defaults. Keys bound by
+// other settings join as rows of their own. Each key by its X server name (as
+// xdotool takes it) and by its settings file name.
+struct DesktopKey {
+    const char* key;
+    const char* setting;
+    const char* does;
+    PadBit bit;
+};
+const DesktopKey DESKTOP_KEYS[] = {
+    {"a", "a", "player 1 crawls lower left (stick left)", PAD_LEFT},
+    {"s", "s", "player 1 crawls lower left (stick down)", PAD_DOWN},
+    {"w", "w", "player 1 crawls upper right (stick up)", PAD_UP},
+    {"d", "d", "player 1 crawls upper right (stick right)", PAD_RIGHT},
+    {"q", "q", "player 1 jumps (L)", PAD_L},
+    {"Up", "up", "player 2 crawls upper right (B)", PAD_B},
+    {"Right", "right", "player 2 crawls upper right (B)", PAD_B},
+    {"Down", "down", "player 2 crawls lower left (X)", PAD_X},
+    {"Left", "left", "player 2 crawls lower left (X)", PAD_X},
+    {"Control_R", "right ctrl", "player 2 jumps (R)", PAD_R},
+    {"1", "1", "hand player 1 to the computer or back (A)", PAD_A},
+    {"2", "2", "hand player 2 to the computer or back (Y)", PAD_Y},
+    {"F1", "f1", "help screen and pause (SELECT)", PAD_SELECT},
+    {"Escape", "escape", "quit (START)", PAD_START},
+};
+
+// The table holds every key the settings file binds by default, each with
+// the button it binds it to, and no other.
+TEST(DesktopKeys, TheTableIsTheSettingsFilesDefaultKeys) {
+    const Settings defaults = default_settings();
+    for (int bit = 0; bit < PAD_BITS; ++bit) {
+        std::vector<int32_t> bound, listed;
+        for (const DesktopInput& in : defaults.buttons[static_cast<size_t>(bit)])
+            if (in.kind == DesktopInputKind::key) bound.push_back(in.number);
+        for (const DesktopKey& k : DESKTOP_KEYS) {
+            DesktopInput in{};
+            ASSERT_TRUE(desktop_input_named(k.setting, in)) << k.setting;
+            if (k.bit == bit) listed.push_back(in.number);
+        }
+        std::sort(bound.begin(), bound.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, bound) << pad_button_setting(static_cast<PadBit>(bit));
+    }
+}
+
+// The words a running game reads, from its trace (its "buttons"), as the
+// game writes the lines.
+struct TraceFollower {
+    std::string path;
+    std::streamoff used = 0;     // bytes of whole lines already looked at
+
+    // The word of the first whole line written from now on that `wanted`
+    // takes, or -1 when none comes within the limit.
+    int64_t wait_for(const std::function<bool(int64_t)>& wanted, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(used);
+            for (std::string line; std::getline(in, line) && !in.eof(); used = in.tellg()) {
+                const Json f = parse_json(line);
+                if (f.fields.count("buttons") && wanted(f["buttons"].i())) {
+                    used = in.tellg();
+                    return f["buttons"].i();
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return -1;
+    }
+};
+
+// Every key pressed alone in the window, one after another, through the
+// desktop backend: the word the game reads while it is down holds that key's
+// bit and no other. Each key is held until the game has read a word with a
+// button in it, and the next pressed once it has read the empty word. A key
+// whose word is not seen is pressed once more: the help screen's holds its
+// frame until it is pressed again. The quit key is pressed last.
+TEST_F(DesktopBackend, EveryKeySetsItsPadButton) {
+    std::vector<DesktopKey> keys;
+    for (const DesktopKey& k : DESKTOP_KEYS)
+        if (k.bit != PAD_START) keys.push_back(k);
+    for (const DesktopKey& k : DESKTOP_KEYS)
+        if (k.bit == PAD_START) keys.push_back(k);
+    TempDir t;
+    pid_t game = spawn({DESKTOP_BIN, "--data", warm_data_dir(), "--trace", t.file("trace.jsonl")},
+                       screen.display, t.path);
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    screen.wait_for_size(w, 640, 480);
+    TraceFollower trace{t.file("trace.jsonl")};
+    auto pressed = [](int64_t word) { return word != 0; };
+    auto released = [](int64_t word) { return word == 0; };
+    if (trace.wait_for(released, 10s) != 0) {
+        kill(game, SIGKILL);
+        waitpid(game, nullptr, 0);
+        FAIL() << "the game traces no frames";
+    }
+    std::vector<int64_t> words;
+    for (const DesktopKey& k : keys) {
+        int64_t word = -1;
+        for (int press = 0; press < 2 && word < 0; ++press) {
+            screen.key("keydown", k.key);
+            word = trace.wait_for(pressed, 2s);
+            screen.key("keyup", k.key);
+        }
+        words.push_back(word);
+        if (k.bit != PAD_START) trace.wait_for(released, 5s);
+    }
+    ASSERT_EQ(wait_for_exit(game, 10s), 0) << "the quit key did not end the game";
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(words[i], int64_t{pad_bit(keys[i].bit)})
+            << "key " << keys[i].key << ": " << keys[i].does
+            << (words[i] < 0 ? "; the game read no word with a button in it" : "");
 }
 
 // Started from anywhere with --data: the pictures come from that folder (not

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -321,6 +322,58 @@ TEST(StartUp, UnwritableCachesLeaveTheDirectoryAsItWas) {
         ASSERT_EQ(lines.size(), 1u) << r.err;
         EXPECT_EQ(lines[0], CACHE + ": " + c.says);
         EXPECT_EQ(snapshot(after.path), before);
+    }
+}
+
+// argv with every fsync of the program failing: the test library that fails
+// them preloaded (past the sanitizers' check that their runtime loads first).
+std::vector<std::string> with_failing_fsync(const std::vector<std::string>& argv) {
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::vector<std::string> run = {
+        "/usr/bin/env",
+        std::string(PROGRAMS_UNDER_QEMU ? "QEMU_SET_ENV=LD_PRELOAD=" : "LD_PRELOAD=") + FAILING_FSYNC_LIB,
+        "ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0"};
+    run.insert(run.end(), argv.begin(), argv.end());
+    return run;
+}
+
+// A cache the disk does not promise to keep (its fsync fails) is no cache:
+// the game says so with the system's reason in one line, leaves neither the
+// file nor a partial one (a previous cache stays as it was), and plays on
+// with the table it built, the very match it plays with a cache.
+TEST(StartUp, ACacheThatCannotBeSyncedIsNotKept) {
+    struct Case {
+        const char* what;
+        bool stale_cache;
+    } cases[] = {
+        {"no cache before", false},
+        {"a stale cache before", true},
+    };
+    const HeadlessRun with_cache = run_headless({"--seed", "3", "--frames", "200"});
+    ASSERT_EQ(with_cache.result.exit_status, 0) << with_cache.result.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d, work;
+        std::filesystem::copy(warm_data_dir(), d.path, std::filesystem::copy_options::recursive);
+        std::filesystem::remove(d.file(CACHE));
+        if (c.stale_cache) write_file(d.file(CACHE), std::string(84, 'x'));
+        const auto before = snapshot(d.path);
+        ProgramResult r = run_program(with_failing_fsync(
+            {HEADLESS_BIN, "--seed", "3", "--frames", "200", "--data", d.path, "--trace", work.file("trace.jsonl")}));
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, GENERATION.size()), GENERATION);
+        std::vector<std::string> lines = lines_of(r.err);
+        if (c.stale_cache) {
+            ASSERT_EQ(lines.size(), 2u) << r.err;
+            EXPECT_EQ(lines[0].rfind(CACHE + ": made with other table parameters", 0), 0u) << r.err;
+            lines.erase(lines.begin());
+        }
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_EQ(lines[0], CACHE + ": Input/output error");
+        EXPECT_EQ(snapshot(d.path), before);
+        EXPECT_TRUE(read_file(work.file("trace.jsonl")) == with_cache.trace_text)
+            << "the match differs from the one played with a cache";
     }
 }
 
