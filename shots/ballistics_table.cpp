@@ -1,6 +1,7 @@
 // The ballistics table: for every target height, distance and launch slope,
 // the launch speed that arrives there and the height it has half-way. It is
 // built once by simulation and cached in "ballistics_lut.dat".
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -694,14 +695,36 @@ void sum_text(uint64_t sum, char (&text)[SUM_TEXT_BYTES + 1]) {
     snprintf(text, sizeof text, "%s%016llx\n", SUM_WORD, static_cast<unsigned long long>(sum));
 }
 
-// The temporary names the cache and its checksum are written through:
-// the final name, a dot and mkstemp's six letters or digits.
-bool is_temporary_of(const char* name, const char* final_name) {
-    const size_t n = strlen(final_name);
-    if (strncmp(name, final_name, n) != 0 || name[n] != '.' || strlen(name + n + 1) != 6) return false;
-    for (const char* c = name + n + 1; *c; ++c)
-        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
+// The temporary names the cache and its checksum are written through: the
+// final name, ".tmp-" and mkstemp's six letters or digits. Builds before
+// the checksum wrote the cache's as the final name, a dot and the six; of
+// those, names of six letters all of one case ("backup") are left alone,
+// for they may well be someone's own copy.
+constexpr char TEMP_MARK[] = ".tmp-";
+
+bool six_random(const char* s) {
+    if (strlen(s) != 6) return false;
+    for (const char* c = s; *c; ++c)
+        if (!isalnum(static_cast<unsigned char>(*c))) return false;
     return true;
+}
+
+bool is_stale_candidate(const char* name) {
+    for (const char* final_name : {LUT_FILE_NAME, LUT_SUM_FILE_NAME}) {
+        const size_t n = strlen(final_name);
+        if (strncmp(name, final_name, n) == 0 && strncmp(name + n, TEMP_MARK, sizeof TEMP_MARK - 1) == 0 &&
+            six_random(name + n + sizeof TEMP_MARK - 1))
+            return true;
+    }
+    const size_t n = strlen(LUT_FILE_NAME);
+    if (strncmp(name, LUT_FILE_NAME, n) != 0 || name[n] != '.' || !six_random(name + n + 1)) return false;
+    bool lower = false, upper = false, digit = false;
+    for (const char* c = name + n + 1; *c; ++c) {
+        lower |= islower(static_cast<unsigned char>(*c)) != 0;
+        upper |= isupper(static_cast<unsigned char>(*c)) != 0;
+        digit |= isdigit(static_cast<unsigned char>(*c)) != 0;
+    }
+    return digit || (lower && upper);
 }
 
 // Whether fd is still the file called name (a start that took it for a
@@ -722,7 +745,7 @@ void remove_stale_temporaries() {
     if (!dir) return;
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
-        if (!is_temporary_of(name, LUT_FILE_NAME) && !is_temporary_of(name, LUT_SUM_FILE_NAME)) continue;
+        if (!is_stale_candidate(name)) continue;
         const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
@@ -735,12 +758,13 @@ void remove_stale_temporaries() {
 }
 
 // Makes a temporary file beside final_name into temp (at least its length
-// plus 8 bytes) and locks it, so that no other start takes it for a stale
+// plus 12 bytes) and locks it, so that no other start takes it for a stale
 // one; readable as a file made by fopen would be. -1 with errno set.
 int make_temporary(const char* final_name, char* temp) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         strcpy(temp, final_name);
-        strcat(temp, ".XXXXXX");
+        strcat(temp, TEMP_MARK);
+        strcat(temp, "XXXXXX");
         const int fd = mkstemp(temp);
         if (fd < 0) return -1;
         // Without locks on this filesystem no start removes it either.

@@ -129,8 +129,11 @@ bool read_button_script(const std::string& path, std::vector<ScriptLine>& lines,
     else if (!S_ISREG(st.st_mode))
         refusal = std::string("not a regular file (") + (S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISSOCK(st.st_mode) ? "a socket" : "a device") +
                   "), so not a button script";
-    else if (static_cast<uint64_t>(st.st_size) > max_bytes)
-        refusal = "larger than a button script may be (" + std::to_string(max_bytes) + " bytes at most)";
+    const std::string too_large = "larger than a button script may be (" +
+                                  (max_bytes % (size_t{1} << 20) == 0 ? std::to_string(max_bytes >> 20) + " MiB"
+                                                                      : std::to_string(max_bytes) + " bytes") +
+                                  " at most)";
+    if (refusal.empty() && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > max_bytes) refusal = too_large;
     std::string text;
     if (refusal.empty()) {
         // Read to the end, and never past the cap should the file grow meanwhile.
@@ -142,7 +145,7 @@ bool read_button_script(const std::string& path, std::vector<ScriptLine>& lines,
             if (n <= 0) break;
             text.append(buffer, static_cast<size_t>(n));
             if (text.size() > max_bytes) {
-                refusal = "larger than a button script may be (" + std::to_string(max_bytes) + " bytes at most)";
+                refusal = too_large;
                 break;
             }
         }
