@@ -1,6 +1,13 @@
 // The ballistics table: for every target height, distance and launch slope,
 // the launch speed that arrives there and the height it has half-way. It is
 // built once by simulation and cached in "ballistics_lut.dat".
+
+// The folder is read for stale temporaries with readdir, which on a 32-bit
+// machine without large-file offsets gives up at the first entry whose
+// 64-bit position in the folder (most filesystems' hashes) does not fit.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include <cctype>
 #include <cerrno>
 #include <climits>
