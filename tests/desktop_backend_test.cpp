@@ -999,8 +999,13 @@ TEST_F(DesktopBackend, ACarelessUsersWindowEndsWithOneLine) {
         std::map<std::string, std::string> before;
         for (const auto& e : std::filesystem::recursive_directory_iterator(t.path))
             if (e.is_regular_file()) before[e.path().string()] = read_file(e.path().string());
+        // A user who has played before: the settings file is there, so that
+        // the only line is the one about what is wrong.
         TempDir home;
-        const pid_t game = spawn(argv, screen.display, t.path, home.file("out"), home.path, {}, home.file("err"));
+        std::filesystem::create_directories(home.file("config/inchworm-tennis"));
+        write_file(home.file("config/inchworm-tennis/settings"), default_settings_text());
+        const pid_t game = spawn(argv, screen.display, t.path, home.file("out"), home.path,
+                                 {"XDG_CONFIG_HOME=" + home.file("config")}, home.file("err"));
         int status = -1;
         if (c.quit) {
             Window w = screen.wait_for_window("Inchworm Tennis");
@@ -1037,7 +1042,10 @@ TEST(DesktopWithoutDisplay, SaysSoInOneLineUnlessTheUserChoseADriver) {
     std::map<std::string, std::string> before;
     for (const auto& e : std::filesystem::recursive_directory_iterator(data.path))
         if (e.is_regular_file()) before[e.path().string()] = read_file(e.path().string());
-    // The user's folders, each in the scratch home.
+    // The user's folders, each in the scratch home, with the settings file of
+    // one who has played before.
+    std::filesystem::create_directories(home.file("inchworm-tennis"));
+    write_file(home.file("inchworm-tennis/settings"), default_settings_text());
     const std::string env_home = "XDG_DATA_HOME=" + home.path, env_config = "XDG_CONFIG_HOME=" + home.path,
                       env_cache = "XDG_CACHE_HOME=" + home.path;
     struct Case {

@@ -372,7 +372,7 @@ TEST(StartUp, ACacheThatCannotBeSyncedIsNotKept) {
             lines.erase(lines.begin());
         }
         ASSERT_EQ(lines.size(), 1u) << r.err;
-        EXPECT_EQ(lines[0], CACHE + ": Input/output error");
+        EXPECT_EQ(lines[0], CACHE + ": Input/output error; the table is kept in memory only, and built again at the next start");
         EXPECT_EQ(snapshot(d.path), before);
         EXPECT_TRUE(read_file(work.file("trace.jsonl")) == with_cache.trace_text)
             << "the match differs from the one played with a cache";
