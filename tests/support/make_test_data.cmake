@@ -4,9 +4,10 @@
 #
 # The pictures are the painted ones of DIR (its *.png files, in their
 # subfolders); the cache is built once by RUNNER (the headless runner, or
-# what starts it under an emulator) in a folder of its own. Each folder
-# OUT/NAME then gets those pictures and that finished cache, and nothing else:
-# never a temporary file of a cache being written, nor anything a run left.
+# what starts it under an emulator) in a folder of its own, with the checksum
+# it keeps beside it. Each folder OUT/NAME then gets those pictures and that
+# finished cache, and nothing else: never a temporary file of a cache being
+# written, nor anything a run left.
 # OUT/made is written last, for the build to know the folders are whole.
 cmake_minimum_required(VERSION 3.20)
 if(NOT PICTURES OR NOT RUNNER OR NOT OUT OR NOT FOLDERS)
@@ -25,8 +26,8 @@ foreach(picture ${pictures})
 endforeach()
 execute_process(COMMAND "${RUNNER}" --frames 0 --data "${build}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-set(cache ballistics_lut.dat)
-if(NOT status EQUAL 0 OR NOT EXISTS "${build}/${cache}")
+set(cache ballistics_lut.dat ballistics_lut.dat.sum)
+if(NOT status EQUAL 0 OR NOT EXISTS "${build}/ballistics_lut.dat" OR NOT EXISTS "${build}/ballistics_lut.dat.sum")
   message(FATAL_ERROR "the runner could not build the ballistics cache (${status}):\n${out}${err}")
 endif()
 
