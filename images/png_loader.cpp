@@ -208,24 +208,41 @@ uint32_t pack_rgb565_word(const uint8_t* px) {
            (static_cast<uint32_t>(px[2] >> 3) << 16);
 }
 
+// One loop for each layout rather than a choice at every pixel: start-up
+// converts every picture, and on the console the choice, and a library call
+// for each three-byte copy, cost more than the pixels themselves.
 void convert(const uint8_t* data, uint16_t width, uint16_t height, uint8_t width_bits, uint8_t mode,
              void* out) {
     auto* bytes = static_cast<uint8_t*>(out);
     auto* words = static_cast<uint32_t*>(out);
-    for (size_t r = 0; r < height; ++r) {
-        for (size_t c = 0; c < width; ++c) {
-            const size_t pixel = r * width + c;
-            const size_t pow2_pixel = (r << width_bits) + c;
-            const uint8_t* px = data + 4 * pixel;
-            switch (mode) {
-            case LOAD_RGBX_POW2: memcpy(bytes + 4 * pow2_pixel, px, 3); break;
-            case LOAD_RGBX: memcpy(bytes + 4 * pixel, px, 3); break;
-            case LOAD_MASK8: bytes[pixel] = px[0]; break;
-            case LOAD_GRAY_ALPHA: memcpy(bytes + 2 * pixel, data + 2 * pixel, 2); break;
-            case LOAD_RGB565_POW2: words[pow2_pixel] = pack_rgb565_word(px); break;
-            case LOAD_RGB565: words[pixel] = pack_rgb565_word(px); break;
+    const size_t pixels = size_t{width} * height;
+    const bool pow2 = mode == LOAD_RGBX_POW2 || mode == LOAD_RGB565_POW2;
+    switch (mode) {
+    case LOAD_RGBX_POW2:
+    case LOAD_RGBX:
+        for (size_t r = 0; r < height; ++r) {
+            uint8_t* o = bytes + 4 * (pow2 ? r << width_bits : r * width);
+            const uint8_t* px = data + 4 * r * width;
+            for (size_t c = 0; c < width; ++c, o += 4, px += 4) {
+                // The fourth byte of each pixel is left as it is.
+                o[0] = px[0];
+                o[1] = px[1];
+                o[2] = px[2];
             }
         }
+        break;
+    case LOAD_MASK8:
+        for (size_t i = 0; i < pixels; ++i) bytes[i] = data[4 * i];
+        break;
+    case LOAD_GRAY_ALPHA: memcpy(bytes, data, 2 * pixels); break;
+    case LOAD_RGB565_POW2:
+    case LOAD_RGB565:
+        for (size_t r = 0; r < height; ++r) {
+            uint32_t* o = words + (pow2 ? r << width_bits : r * width);
+            const uint8_t* px = data + 4 * r * width;
+            for (size_t c = 0; c < width; ++c, px += 4) o[c] = pack_rgb565_word(px);
+        }
+        break;
     }
 }
 

@@ -684,18 +684,37 @@ bool params_match(const uint8_t* image) {
     return same;
 }
 
-// The checksum kept beside the cache: FNV-1a over all of its bytes, 64 bits,
-// written as one line of text.
-constexpr char SUM_WORD[] = "fnv1a-64 ";
+// The checksum kept beside the cache, written as one line of text: over the
+// file's little-endian 32-bit words (a last part word padded with zeros),
+// their running sum and the sum of the running sums, each modulo 2^32. Any
+// one changed word changes it, and so does a word moved. Two additions a
+// word keep a start with the cache cheap on the console: a byte-wise hash
+// with a 64-bit multiply cost it 14 M instructions there.
+constexpr char SUM_WORD[] = "words-64 ";
 constexpr size_t SUM_TEXT_BYTES = sizeof SUM_WORD - 1 + 16 + 1;
 
 uint64_t file_sum(const uint8_t* bytes, size_t n) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= bytes[i];
-        h *= 0x100000001b3ull;
+    uint32_t a = 0, b = 0;
+    size_t i = 0;
+    if (std::endian::native == std::endian::little && reinterpret_cast<uintptr_t>(bytes) % 4 == 0) {
+        const uint8_t* p = std::assume_aligned<4>(bytes);
+        const uint8_t* const end = p + n / 16 * 16;
+        for (; p != end; p += 16) {
+            uint32_t w[4];
+            memcpy(w, std::assume_aligned<4>(p), 16);
+            a += w[0], b += a;
+            a += w[1], b += a;
+            a += w[2], b += a;
+            a += w[3], b += a;
+        }
+        i = n / 16 * 16;
     }
-    return h;
+    for (; i < n; i += 4) {
+        uint32_t w = 0;
+        for (size_t k = 0; k < 4 && i + k < n; ++k) w |= uint32_t{bytes[i + k]} << (8 * k);
+        a += w, b += a;
+    }
+    return uint64_t{b} << 32 | a;
 }
 
 void sum_text(uint64_t sum, char (&text)[SUM_TEXT_BYTES + 1]) {

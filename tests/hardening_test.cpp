@@ -454,7 +454,7 @@ TEST(Hardening, TheChecksumBesideTheCacheCatchesWhatItsChecksCannot) {
         std::string cache_after, sum_after;
     } cases[] = {
         {"flipped speeds with the checksum", flipped, "good", GENERATION, rebuild_line, good, good_sum},
-        {"a checksum that is not one", good, "fnv1a-64 nonsense\n", GENERATION, rebuild_line, good, good_sum},
+        {"a checksum that is not one", good, "words-64 nonsense\n", GENERATION, rebuild_line, good, good_sum},
         {"as built, with its checksum", good, "good", LOADING, "", good, good_sum},
         {"as built, without a checksum", good, nullptr, LOADING, "", good, good_sum},
     };
@@ -486,7 +486,7 @@ TEST(Hardening, TheChecksumBesideTheCacheCatchesWhatItsChecksCannot) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(s.in_data(CACHE)), flipped);
     const std::string sum_of_flipped = read_file(s.in_data(SUM));
-    EXPECT_EQ(sum_of_flipped.rfind("fnv1a-64 ", 0), 0u);
+    EXPECT_EQ(sum_of_flipped.rfind("words-64 ", 0), 0u);
     EXPECT_NE(sum_of_flipped, good_sum);
     r = run_limited(headless(s, {}), s.work);
     EXPECT_EQ(r.out, LOADING);
