@@ -16,12 +16,15 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include "shots/flight_model.hpp"
 #include "shots/shots.hpp"
@@ -406,18 +409,18 @@ void search(Paths& paths, int j, LutEntry* slope, int32_t lo, int32_t hi, int32_
 
 }  // namespace
 
-void build_ballistics_table() {
-    int32_t norms[LUT_SLOPES];
-    for (int k = 0; k < LUT_SLOPES; ++k) norms[k] = slope_norm(lut_slope(k));
-    Paths paths(norms);
-    // The entries of one slope lie 1 168 bytes apart in the table, one in
-    // every cell; they are gathered slope by slope here, [k][i][j], where a
-    // slope's 2 048 take 16 kB, and put in place at the end.
+namespace {
+
+// The slopes k_begin to k_end - 1, each into its slab of by_slope. A slope
+// depends on nothing of another, and the flights noted in `paths` are the
+// same whoever flies them, so slopes may be built apart and give the same
+// bytes.
+void build_slopes(const int32_t* norms, int k_begin, int k_end, LutEntry* by_slope) {
     constexpr size_t SLOPE_ENTRIES = size_t{LUT_HEIGHTS} * LUT_DISTANCES;
-    std::vector<LutEntry> by_slope(LUT_SLOPES * SLOPE_ENTRIES);
-    for (int k = 0; k < LUT_SLOPES; ++k) {
+    Paths paths(norms);
+    for (int k = k_begin; k < k_end; ++k) {
         paths.start_slope(lut_slope(k), norms[k]);
-        LutEntry* const slope = by_slope.data() + k * SLOPE_ENTRIES;
+        LutEntry* const slope = by_slope + k * SLOPE_ENTRIES;
         for (int j = 0; j < LUT_DISTANCES; ++j) {
             // A search runs where the slowest launch arrives below the target
             // and the fastest above it.
@@ -429,6 +432,52 @@ void build_ballistics_table() {
                 search(paths, j, slope, LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, first, end);
         }
     }
+}
+
+// The processors this program may run on, up to eight: a first start on a
+// desktop builds the table on them side by side. The console has one, and a
+// web page's build has no threads.
+int table_threads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::clamp(CPU_COUNT(&set), 1, 8);
+#endif
+}
+
+}  // namespace
+
+void build_ballistics_table(int threads) {
+    int32_t norms[LUT_SLOPES];
+    for (int k = 0; k < LUT_SLOPES; ++k) norms[k] = slope_norm(lut_slope(k));
+    // The entries of one slope lie 1 168 bytes apart in the table, one in
+    // every cell; they are gathered slope by slope here, [k][i][j], where a
+    // slope's 2 048 take 16 kB, and put in place at the end.
+    constexpr size_t SLOPE_ENTRIES = size_t{LUT_HEIGHTS} * LUT_DISTANCES;
+    std::vector<LutEntry> by_slope(LUT_SLOPES * SLOPE_ENTRIES);
+    // Neighbouring slopes fly mostly the same speeds, so each thread takes a
+    // run of them; this thread takes the last. A thread that cannot be
+    // started leaves its run to this one.
+    const int parts = threads > 0 ? std::min(threads, int{LUT_SLOPES}) : table_threads();
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(parts - 1));
+    int k = 0, own_from = 0;
+    for (int part = 0; part < parts; ++part) {
+        const int k_end = LUT_SLOPES * (part + 1) / parts;
+        if (part == parts - 1) break;
+        try {
+            helpers.emplace_back(build_slopes, norms, k, k_end, by_slope.data());
+            own_from = k_end;
+        } catch (const std::system_error&) {
+            break;
+        }
+        k = k_end;
+    }
+    build_slopes(norms, own_from, LUT_SLOPES, by_slope.data());
+    for (std::thread& t : helpers) t.join();
     // Every search ends with a speed, so an entry without one carries the
     // mid_height of the usable entry before it in the order i, j, k: that was
     // the last run of the most recent search. Before the first search: 0.

@@ -55,8 +55,10 @@ constexpr int32_t lut_slope(int32_t k) { return LUT_FIRST_SLOPE + LUT_SLOPE_STEP
 // Allocates lut and min_angle unless they already are; false after
 // reporting a failed allocation.
 bool allocate_ballistics_table();
-// Fills lut and min_angle by simulation (allocated beforehand).
-void build_ballistics_table();
+// Fills lut and min_angle by simulation (allocated beforehand), on `threads`
+// threads (0: one for each processor the program may use, up to eight). The
+// table is the same on any number.
+void build_ballistics_table(int threads = 0);
 // The whole cache file as bytes, LUT_FILE_BYTES long, and back.
 void encode_ballistics_file(uint8_t* out);
 void decode_ballistics_file(const uint8_t* in);

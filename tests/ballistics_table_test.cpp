@@ -144,9 +144,13 @@ TEST_F(BallisticsTable, SameBytesAsThePlainBuilder) {
 
 TEST_F(BallisticsTable, BuildingAgainGivesTheSameTable) {
     // A second build in the same process, over the filled table: nothing the
-    // first one flew or wrote may leak into it.
-    build_ballistics_table();
-    EXPECT_EQ(table_bytes(), *built_);
+    // first one flew or wrote may leak into it. Nor may the number of threads
+    // the slopes were shared among (one as on the console, uneven runs, one
+    // slope each).
+    for (int threads : {0, 1, 3, 7, LUT_SLOPES}) {
+        build_ballistics_table(threads);
+        EXPECT_EQ(table_bytes(), *built_) << threads << " threads";
+    }
 }
 
 TEST_F(BallisticsTable, MinAngleExamples) {
