@@ -2,8 +2,13 @@
 // rows into the layout the caller asked for (see images.hpp).
 #include "images/images.hpp"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cinttypes>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +21,7 @@ namespace {
 // through a pointer inside the setjmp region, so a longjmp out of libpng finds
 // the current values in memory rather than in clobbered registers.
 struct Decode {
+    const char* path = nullptr;
     FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -26,6 +32,34 @@ struct Decode {
 };
 
 void report(const char* message) { fwrite(message, 1, strlen(message), stderr); }
+
+// Why a file of this kind is not read as a picture; null for a regular file.
+const char* not_a_picture_file(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return nullptr;
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return "not a regular file (a FIFO)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "not a regular file (a device)";
+    if (S_ISSOCK(st.st_mode)) return "not a regular file (a socket)";
+    return "not a regular file";
+}
+
+// Opens a picture so that nothing can make the open or a read wait (a FIFO
+// in a picture's place would hold start-up for ever), and takes only a
+// regular file. A descriptor, or -1 with why not in *why.
+int open_picture(const char* path, const char** why) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    *why = fstat(fd, &st) != 0 ? strerror(errno) : not_a_picture_file(st);
+    if (*why) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // a × b, or false when the product does not fit in size_t.
 bool mul_size(uint64_t a, uint64_t b, size_t* out) {
@@ -41,6 +75,42 @@ void* allocate(bool size_ok, size_t bytes, const char* failure_message) {
     void* p = size_ok ? malloc(bytes ? bytes : 1) : nullptr;
     if (!p) report(failure_message);
     return p;
+}
+
+uint8_t bit_length(uint16_t v) {
+    uint8_t bits = 0;
+    while (v) {
+        ++bits;
+        v = static_cast<uint16_t>(v >> 1);
+    }
+    return bits;
+}
+
+// Size of the output array for `mode`, or false when it does not fit.
+bool output_bytes(uint16_t width, uint16_t height, uint8_t width_bits, uint8_t mode, size_t* out) {
+    const uint64_t pow2_elements = static_cast<uint64_t>(height) << width_bits;
+    const uint64_t elements = static_cast<uint64_t>(width) * height;
+    switch (mode) {
+    case LOAD_RGBX_POW2:
+    case LOAD_RGB565_POW2: return mul_size(pow2_elements, 4, out);
+    case LOAD_RGBX:
+    case LOAD_RGB565: return mul_size(elements, 4, out);
+    case LOAD_MASK8: return mul_size(elements, 1, out);
+    default: return mul_size(elements, 2, out);
+    }
+}
+
+// Whether a picture of the header's size stays within PNG_MAX_DECODED_BYTES
+// in `mode`: the decoded rows, their pointer table and the output. Outside
+// mode 3 a decoded pixel takes 4 bytes; mode 3 keeps 16-bit samples, up to 8.
+bool size_allowed(uint32_t width, uint32_t height, uint8_t mode) {
+    if (width > PNG_MAX_DECODED_BYTES || height > PNG_MAX_DECODED_BYTES) return false;
+    const uint64_t pixel_bytes = mode == LOAD_GRAY_ALPHA ? 8 : 4;
+    const uint64_t decoded = (width * pixel_bytes + sizeof(uint8_t*)) * height;   // below 2^56
+    const uint16_t w = static_cast<uint16_t>(width & 0xFFFF), h = static_cast<uint16_t>(height & 0xFFFF);
+    size_t output = 0;
+    return decoded <= PNG_MAX_DECODED_BYTES && output_bytes(w, h, bit_length(w), mode, &output) &&
+           output <= PNG_MAX_DECODED_BYTES;
 }
 
 // Bytes the conversion of `mode` reads from each decoded row of `width` pixels.
@@ -75,6 +145,15 @@ bool decode_rows(Decode* d, uint16_t* width_out, uint16_t* height_out, uint8_t m
     d->height = static_cast<uint16_t>(png_height & 0xFFFF);
     *width_out = d->width;
     *height_out = d->height;
+    // Refused before anything is allocated: a few bytes of header may claim
+    // gigabytes.
+    if (!size_allowed(png_width, png_height, mode)) {
+        fprintf(stderr, "%s: %" PRIu32 " x %" PRIu32 " pixels, more than a picture may take (%" PRIu64
+                        " MiB decoded)\n",
+                d->path, static_cast<uint32_t>(png_width), static_cast<uint32_t>(png_height),
+                PNG_MAX_DECODED_BYTES >> 20);
+        return false;
+    }
 
     if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_expand(d->png);
     if (color_type == PNG_COLOR_TYPE_GRAY ||
@@ -124,52 +203,46 @@ void release_decoder(Decode* d) {
     d->file = nullptr;
 }
 
-uint8_t bit_length(uint16_t v) {
-    uint8_t bits = 0;
-    while (v) {
-        ++bits;
-        v = static_cast<uint16_t>(v >> 1);
-    }
-    return bits;
-}
-
 uint32_t pack_rgb565_word(const uint8_t* px) {
     return (static_cast<uint32_t>(px[0] >> 3) << 27) | (static_cast<uint32_t>(px[1] >> 2) << 21) |
            (static_cast<uint32_t>(px[2] >> 3) << 16);
 }
 
-// Size of the output array for `mode`, or false when it does not fit.
-bool output_bytes(uint16_t width, uint16_t height, uint8_t width_bits, uint8_t mode, size_t* out) {
-    const uint64_t pow2_elements = static_cast<uint64_t>(height) << width_bits;
-    const uint64_t elements = static_cast<uint64_t>(width) * height;
-    switch (mode) {
-    case LOAD_RGBX_POW2:
-    case LOAD_RGB565_POW2: return mul_size(pow2_elements, 4, out);
-    case LOAD_RGBX:
-    case LOAD_RGB565: return mul_size(elements, 4, out);
-    case LOAD_MASK8: return mul_size(elements, 1, out);
-    default: return mul_size(elements, 2, out);
-    }
-}
-
+// One loop for each layout rather than a choice at every pixel: start-up
+// converts every picture, and on the console the choice, and a library call
+// for each three-byte copy, cost more than the pixels themselves.
 void convert(const uint8_t* data, uint16_t width, uint16_t height, uint8_t width_bits, uint8_t mode,
              void* out) {
     auto* bytes = static_cast<uint8_t*>(out);
     auto* words = static_cast<uint32_t*>(out);
-    for (size_t r = 0; r < height; ++r) {
-        for (size_t c = 0; c < width; ++c) {
-            const size_t pixel = r * width + c;
-            const size_t pow2_pixel = (r << width_bits) + c;
-            const uint8_t* px = data + 4 * pixel;
-            switch (mode) {
-            case LOAD_RGBX_POW2: memcpy(bytes + 4 * pow2_pixel, px, 3); break;
-            case LOAD_RGBX: memcpy(bytes + 4 * pixel, px, 3); break;
-            case LOAD_MASK8: bytes[pixel] = px[0]; break;
-            case LOAD_GRAY_ALPHA: memcpy(bytes + 2 * pixel, data + 2 * pixel, 2); break;
-            case LOAD_RGB565_POW2: words[pow2_pixel] = pack_rgb565_word(px); break;
-            case LOAD_RGB565: words[pixel] = pack_rgb565_word(px); break;
+    const size_t pixels = size_t{width} * height;
+    const bool pow2 = mode == LOAD_RGBX_POW2 || mode == LOAD_RGB565_POW2;
+    switch (mode) {
+    case LOAD_RGBX_POW2:
+    case LOAD_RGBX:
+        for (size_t r = 0; r < height; ++r) {
+            uint8_t* o = bytes + 4 * (pow2 ? r << width_bits : r * width);
+            const uint8_t* px = data + 4 * r * width;
+            for (size_t c = 0; c < width; ++c, o += 4, px += 4) {
+                // The fourth byte of each pixel is left as it is.
+                o[0] = px[0];
+                o[1] = px[1];
+                o[2] = px[2];
             }
         }
+        break;
+    case LOAD_MASK8:
+        for (size_t i = 0; i < pixels; ++i) bytes[i] = data[4 * i];
+        break;
+    case LOAD_GRAY_ALPHA: memcpy(bytes, data, 2 * pixels); break;
+    case LOAD_RGB565_POW2:
+    case LOAD_RGB565:
+        for (size_t r = 0; r < height; ++r) {
+            uint32_t* o = words + (pow2 ? r << width_bits : r * width);
+            const uint8_t* px = data + 4 * r * width;
+            for (size_t c = 0; c < width; ++c, px += 4) o[c] = pack_rgb565_word(px);
+        }
+        break;
     }
 }
 
@@ -180,9 +253,16 @@ void* load_png(const char* path, uint16_t* width_out, uint16_t* height_out,
     if (mode > LOAD_RGB565) return nullptr;
 
     Decode d;
-    d.file = fopen(path, "rb");
+    d.path = path;
+    const char* why = nullptr;
+    const int fd = open_picture(path, &why);
+    d.file = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (!d.file) {
-        perror(path);
+        if (fd >= 0) {
+            why = strerror(errno);
+            close(fd);
+        }
+        fprintf(stderr, "%s: %s\n", path, why);
         return nullptr;
     }
     png_byte signature[8] = {};
@@ -219,3 +299,32 @@ void* load_png(const char* path, uint16_t* width_out, uint16_t* height_out,
     free(d.data);
     return out;
 }
+
+const char* read_png_header(const char* path, uint32_t* width, uint32_t* height) {
+    const char* why = nullptr;
+    const int fd = open_picture(path, &why);
+    if (fd < 0) return why;
+    // The signature, then the first chunk's length and type and the header's
+    // width and height.
+    uint8_t head[24] = {};
+    size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got == 0) return "an empty file";
+    if (got < 8 || memcmp(head, png_signature, 8) != 0) return "not a PNG file";
+    if (got < sizeof head || memcmp(head + 12, "IHDR", 4) != 0) return "damaged or cut short, it cannot be decoded";
+    auto be32 = [&](size_t at) {
+        return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 | head[at + 3];
+    };
+    *width = be32(16);
+    *height = be32(20);
+    return nullptr;
+}
+
+bool png_size_allowed(uint32_t width, uint32_t height, uint8_t mode) { return size_allowed(width, height, mode); }

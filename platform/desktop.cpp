@@ -244,8 +244,21 @@ void buttons_read(int, uint32_t* word) {
 }
 
 int screen_open() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+    // Without a display SDL falls back on drivers that draw with text on the
+    // terminal; unless the user chose a driver, only a window will do.
+    const char* chosen = getenv("SDL_VIDEODRIVER");
+    const bool user_chose = chosen && *chosen;
+    if (!user_chose) setenv("SDL_VIDEODRIVER", "x11", 1);
+    const int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (!user_chose) unsetenv("SDL_VIDEODRIVER");
+    if (video != 0) {
+        const char* display = getenv("DISPLAY");
+        if (user_chose)
+            fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+        else if (display && *display)
+            fprintf(stderr, "cannot open a window: no display at DISPLAY=%s (%s)\n", display, SDL_GetError());
+        else
+            fputs("cannot open a window: no display (DISPLAY is not set)\n", stderr);
         return -1;
     }
     SDL_WM_SetCaption("Inchworm Tennis", "Inchworm Tennis");

@@ -2,10 +2,13 @@
 // volume, kept with its time on the game's clock, and mixed at the end of the
 // run by the very rules a window's mixer follows, into a 16-bit stereo WAV
 // file at SOUND_RATE. Time 0 of the file is the first frame of the match.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/headless.hpp"
@@ -86,10 +89,10 @@ std::vector<int16_t> mix() {
     return out;
 }
 
+// Through a temporary name, so that a mix that cannot be written whole
+// leaves nothing behind (nor spoils a file of an earlier run).
 bool write_mix(const char* path) {
     const std::vector<int16_t> samples = mix();
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
     uint8_t header[WAV_HEADER_BYTES];
     wav_header(header, 2, SOUND_RATE, static_cast<uint32_t>(samples.size() * 2));
     std::vector<uint8_t> bytes(header, header + WAV_HEADER_BYTES);
@@ -99,8 +102,17 @@ bool write_mix(const char* path) {
         bytes.push_back(static_cast<uint8_t>(u & 0xFF));
         bytes.push_back(static_cast<uint8_t>(u >> 8));
     }
+    const std::string part = std::string(path) + ".part";
+    FILE* f = fopen(part.c_str(), "wb");
+    if (!f) return false;
     const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && written;
+    const bool closed = fclose(f) == 0;
+    const int error = errno;
+    if (written && closed && rename(part.c_str(), path) == 0) return true;
+    const int failed = written && closed ? errno : error;
+    unlink(part.c_str());
+    errno = failed ? failed : EIO;
+    return false;
 }
 
 }  // namespace
@@ -132,10 +144,13 @@ void sound_change_volume(int32_t steps, uint32_t at_ms) { keep(Happening{at_ms, 
 
 void sound_toggle_mute(uint32_t at_ms) { keep(Happening{at_ms, What::mute, 0, 0, 0}); }
 
-void sound_close() {
-    if (!opened) return;
+bool sound_close() {
+    if (!opened) return true;
     opened = false;
-    if (headless.audio_path.empty()) return;
-    if (!write_mix(headless.audio_path.c_str()))
-        fprintf(stderr, "tennis-headless: %s: %s\n", headless.audio_path.c_str(), strerror(errno));
+    if (headless.audio_path.empty()) return true;
+    if (write_mix(headless.audio_path.c_str())) return true;
+    fflush(stdout);
+    fprintf(stderr, "tennis-headless: %s: %s; the sound is not written\n", headless.audio_path.c_str(),
+            strerror(errno));
+    return false;
 }

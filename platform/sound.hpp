@@ -81,4 +81,5 @@ void sound_change_volume(int32_t steps, uint32_t at_ms);
 void sound_toggle_mute(uint32_t at_ms);
 // At the end of the game: a live machine stops at once (the program is
 // ending); the offline mix keeps every effect to its end and is written.
-void sound_close();
+// False when that mix could not be written (said on standard error).
+bool sound_close();

@@ -171,10 +171,11 @@ void sound_toggle_mute(uint32_t) {
     for (int v = 0; v < SOUND_VOICES; ++v) set_voice_volume(v);
 }
 
-void sound_close() {
-    if (!opened) return;
+bool sound_close() {
+    if (!opened) return true;
     opened = false;
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return true;
 }

@@ -3,6 +3,10 @@
 // sound listens to the match and never changes it.
 #include "shell/effects.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -24,24 +28,44 @@ uint32_t little(const uint8_t* p, int bytes) {
     return v;
 }
 
+// The longest effect is a second and a quarter, about 55 KB; a file far
+// larger than any effect is not read.
+constexpr off_t WAV_MOST_BYTES = off_t{1} << 20;
+
 // A WAV file's samples, when it is 16-bit mono PCM at SOUND_RATE; otherwise
-// what is wrong with it.
+// what is wrong with it. Only a regular file is read: a FIFO or a device in
+// its place would keep start-up waiting, or reading, for ever.
 bool read_wav(const char* path, std::vector<int16_t>& samples, std::string& why) {
-    FILE* f = fopen(path, "rb");
-    if (!f) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         why = strerror(errno);
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[4096];
+    struct stat st {};
+    const bool stated = fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode) || st.st_size > WAV_MOST_BYTES) {
+        why = !stated                       ? strerror(errno)
+              : !S_ISREG(st.st_mode)        ? "not a regular file"
+                                            : "larger than an effect may be (1 MiB)";
+        close(fd);
+        return false;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
     size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = ferror(f) != 0;
-    fclose(f);
+    bool failed = false;
+    while (got < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
     if (failed) {
         why = "cannot be read";
         return false;
     }
+    bytes.resize(got);
     if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0 || memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         why = "not a WAV file";
         return false;

@@ -27,8 +27,10 @@ struct GameSetup {
     bool record_sync = false;         // push the recording to the disk every second
     Replay* replay = nullptr;         // play this opened recording instead of the devices
     bool replay_paced = false;        // at its recorded pace, with the playback keys
-    FILE* trace = nullptr;
+    const char* trace_path = nullptr;   // the trace to write (absolute), made once start-up is done
+    FILE* trace = nullptr;            // it, from then on
     bool trace_events = false;
+    bool record_named = false;        // the user named record_path: a recording that fails fails the run
     const NetSetup* net = nullptr;    // a match against another machine
     bool start_muted = false;         // the sound starts muted (it can be unmuted)
 };
@@ -57,6 +59,7 @@ struct Game {
     Recorder* recorder;           // null when nothing is recorded
     bool stopping;                // end the run after what is under way (a signal, a replay's end)
     int exit_status;              // what the program ends with
+    bool output_failed;           // an output the user asked for could not be written (said already)
     // A paced replay: when the last frame was shown, and whether it is paused.
     uint32_t pace_last;
     bool paused;

@@ -1,5 +1,7 @@
 #include "shell/game_options.hpp"
+#include "shell/effects.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,8 @@
 #include "shell/net_match.hpp"
 #include "shell/program_info.hpp"
 #include "shell/recording.hpp"
+#include "shell/shell.hpp"
+#include "shots/shots.hpp"
 
 namespace {
 
@@ -47,13 +51,61 @@ bool window_scale(const std::string& s, int32_t& scale) {
     return true;
 }
 
-// A path named relative to where the program was started, kept valid after
-// the change to the data folder.
-std::string absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char here[PATH_MAX];
-    if (!getcwd(here, sizeof here)) return path;
-    return std::string(here) + "/" + path;
+// What a file is, whatever the path that names it: its real path (that of
+// its folder, for a file still to be made) and, when it is there, its device
+// and inode (a second name of the same file has the same).
+struct Identity {
+    std::string real;
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool identify(const std::string& path, Identity& id) {
+    char real[PATH_MAX];
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && realpath(path.c_str(), real)) {
+        id.real = real;
+        id.exists = true;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        return true;
+    }
+    if (!realpath(folder_of(path).c_str(), real)) return false;
+    id.real = std::string(real) + (real[1] ? "/" : "") + base_of(path);
+    return true;
+}
+
+const char* what_is(const char* option) {
+    const std::string o = option;
+    return o == "--input" ? "the button script" : o == "--replay" ? "the recording to play" : "a file of the run";
+}
+
+// Whether a new file could be made in path's folder, or path written: the
+// system's reason when not.
+const char* cannot_write(const std::string& path, bool folder) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (!folder && S_ISDIR(st.st_mode)) return strerror(EISDIR);
+        if (folder && !S_ISDIR(st.st_mode)) return strerror(ENOTDIR);
+        return access(path.c_str(), folder ? W_OK | X_OK : W_OK) == 0 ? nullptr : strerror(errno);
+    }
+    if (errno != ENOENT) return strerror(errno);
+    const std::string parent = folder_of(path);
+    if (stat(parent.c_str(), &st) != 0) return strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return strerror(ENOTDIR);
+    return access(parent.c_str(), W_OK | X_OK) == 0 ? nullptr : strerror(errno);
 }
 
 bool all_digits(const char* text) {
@@ -72,6 +124,65 @@ bool port_number(const char* text, uint16_t& port) {
 }
 
 }  // namespace
+
+bool is_game_data_file(const std::string& name) {
+    // The pictures start-up reads, the sound effects, and the ballistics
+    // cache with its checksum and the temporary files the two are written
+    // through.
+    static const char* const pictures[] = {
+        "splash.png",   "map.png",      "background.png", "ball.png",     "ball_alpha.png",
+        "board/00.png", "board/15.png", "board/30.png",   "board/40.png", "board/a.png",
+        "board/0.png",  "board/1.png",  "board/2.png",    "board/3.png",  "board/4.png",
+        "board/5.png",  "board/6.png",  "board/7.png",    "board/8.png",  "board/9.png",
+    };
+    if (name.rfind(LUT_FILE_NAME, 0) == 0) return true;
+    for (const char* picture : pictures)
+        if (name == picture) return true;
+    for (const char* effect : EFFECT_FILES)
+        if (name == effect) return true;
+    return false;
+}
+
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return path;
+    return std::string(here) + "/" + path;
+}
+
+std::string output_refusal(const RunFile& output, const std::vector<RunFile>& others,
+                           const std::string& data_dir) {
+    const std::string name = shown(output.path);
+    if (const char* why = cannot_write(output.path, false)) return name + ": " + why;
+    Identity id;
+    if (!identify(output.path, id)) return name + ": " + strerror(errno);
+    for (const RunFile& other : others) {
+        Identity that;
+        if (other.path.empty() || !identify(other.path, that)) continue;
+        const bool same = id.real == that.real || (id.exists && that.exists && id.dev == that.dev && id.ino == that.ino);
+        if (!same) continue;
+        const bool output_too = strcmp(other.option, "--trace") == 0 || strcmp(other.option, "--record") == 0 ||
+                                strcmp(other.option, "--dump-audio") == 0;
+        if (output_too)
+            return std::string(output.option) + " " + name + " is the same file as " + other.option + " " +
+                   shown(other.path);
+        return std::string(output.option) + " " + name + " is " + what_is(other.option) + " (" + other.option +
+               " " + shown(other.path) + "); it would be overwritten";
+    }
+    char data[PATH_MAX];
+    if (realpath(data_dir.empty() ? "." : data_dir.c_str(), data)) {
+        const std::string folder = std::string(data) + (data[1] ? "/" : "");
+        if (id.real.compare(0, folder.size(), folder) == 0 && is_game_data_file(id.real.substr(folder.size())))
+            return std::string(output.option) + " " + name + " is the game's own \"" + id.real.substr(folder.size()) +
+                   "\" in its data folder " + shown(data) + "; it would be overwritten";
+    }
+    return "";
+}
+
+std::string output_folder_refusal(const std::string& folder) {
+    if (const char* why = cannot_write(folder, true)) return shown(folder) + ": " + why;
+    return "";
+}
 
 int take_network_option(const std::vector<std::string>& args, size_t& i, GameOptions& o,
                         std::string& error) {
@@ -187,6 +298,7 @@ int prepare_game(const char* name, const GameOptions& o, const std::string& defa
                  GameSetup& setup) {
     setup.program = name;
     setup.start_muted = o.no_sound;
+    // What the run reads comes first: nothing is written before all of it is found good.
     if (!o.replay_path.empty()) {
         static Replay replay;
         std::string error;
@@ -196,16 +308,32 @@ int prepare_game(const char* name, const GameOptions& o, const std::string& defa
         }
         setup.replay = &replay;
     }
-    if (!o.trace_path.empty()) {
-        setup.trace = fopen(o.trace_path.c_str(), "w");
-        if (!setup.trace) {
-            fprintf(stderr, "%s: %s: %s\n", name, shown(o.trace_path).c_str(), strerror(errno));
+    if (!o.data_dir.empty()) {
+        struct stat data {};
+        const bool found = stat(o.data_dir.c_str(), &data) == 0;
+        if (!found || !S_ISDIR(data.st_mode)) {
+            fprintf(stderr, "%s: %s: %s\n", name, shown(o.data_dir).c_str(), strerror(found ? ENOTDIR : errno));
             return 2;
         }
     }
-    static std::string record;
-    record = !o.record_path.empty() ? absolute(o.record_path) : setup.replay ? "" : default_record;
+    static std::string record, trace;
+    record = !o.record_path.empty() ? absolute_path(o.record_path) : setup.replay ? "" : default_record;
+    const std::vector<RunFile> files = {{"--replay", o.replay_path}, {"--record", record}, {"--trace", o.trace_path}};
+    for (const RunFile& output : {RunFile{"--trace", o.trace_path}, RunFile{"--record", o.record_path}}) {
+        if (output.path.empty()) continue;
+        std::vector<RunFile> others;
+        for (const RunFile& f : files)
+            if (strcmp(f.option, output.option) != 0) others.push_back(f);
+        const std::string refusal = output_refusal(output, others, o.data_dir);
+        if (!refusal.empty()) {
+            fprintf(stderr, "%s: %s\n", name, refusal.c_str());
+            return 2;
+        }
+    }
     setup.record_path = record.empty() ? nullptr : record.c_str();
+    setup.record_named = !o.record_path.empty();
+    trace = absolute_path(o.trace_path);
+    setup.trace_path = trace.empty() ? nullptr : trace.c_str();
     if (!o.data_dir.empty() && chdir(o.data_dir.c_str()) != 0) {
         fprintf(stderr, "%s: %s: %s\n", name, shown(o.data_dir).c_str(), strerror(errno));
         return 2;

@@ -49,6 +49,7 @@ struct Session {
     int64_t remote_acked;                 // frames of mine the other holds, all of them
     int64_t remote_frame;                 // the other's newest frame, as it last said
     int64_t remote_leaves_after;          // a goodbye came: the other stops after this frame
+    bool remote_gone;                     // the other machine closed the link
     uint8_t local[RING], remote[RING];
     uint8_t guessed[RING];                // the other's input as last guessed for a frame shown
     uint8_t was_guessed[RING];
@@ -240,6 +241,7 @@ void receive(uint32_t timeout_ms) {
         timeout_ms = 0;
         if (e.kind == NetEventKind::received) handle(e.bytes, e.size);
         if (e.kind == NetEventKind::disconnected) {
+            s.remote_gone = true;
             if (s.remote_leaves_after < 0) s.remote_leaves_after = s.confirmed;
         }
     }
@@ -538,6 +540,19 @@ int greet(Game& g, const NetSetup& net, uint32_t& seed) {
     return -1;
 }
 
+// The other machine can play up to the last frame only with my inputs for
+// it, and a machine whose link closes drops what it received but had not yet
+// read. So before the link closes my inputs go out again until the other says
+// it holds them up to that frame, or it has gone, or a second has passed.
+void linger_until_held(int64_t through) {
+    const uint32_t until = now_ms() + 1000;
+    while (!s.remote_gone && s.remote_acked < through && static_cast<int32_t>(until - now_ms()) > 0) {
+        send_inputs();
+        net_flush();
+        receive(5);
+    }
+}
+
 // Leaving, however it comes: the other machine hears of it with my last inputs.
 void say_goodbye() {
     send(inputs_from(MessageType::bye, std::max<int64_t>(s.remote_acked + 1, 1), s.confirmed), true);
@@ -652,6 +667,7 @@ int run_network_match(Game& g, const NetSetup& net) {
             break;
         default: break;
     }
+    if (s.ending == Ending::quit || s.ending == Ending::left) linger_until_held(s.ended_at);
     if (s.ending == Ending::quit || s.ending == Ending::desync) say_goodbye();
     else net_close(200);
     current = nullptr;

@@ -187,6 +187,8 @@ bool open_recording(Recorder& r, const char* path, const RecordingHeader& h, boo
         error = shown(path) + ": " + strerror(errno ? errno : EIO);
         fclose(r.file);
         r.file = nullptr;
+        // Not even its header: nothing worth keeping.
+        remove(path);
         return false;
     }
     return true;

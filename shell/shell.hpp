@@ -5,9 +5,14 @@
 
 #include "shell/game.hpp"
 
+// The exit status of a run that could not write an output the user asked
+// for (a trace, a recording, frame dumps, standard output), once it is done.
+constexpr int EXIT_OUTPUT_FAILED = 6;
+
 // The whole program: start-up, the loop until quit, the hand-back. Returns
 // the exit status.
 int game_main(const GameSetup& setup = GameSetup{});
+
 
 // Start-up steps up to the first ball; false (with a message) when the game
 // cannot run.

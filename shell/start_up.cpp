@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "images/images.hpp"
 #include "platform/buttons.hpp"
@@ -13,6 +16,7 @@
 #include "platform/screen.hpp"
 #include "render/render.hpp"
 #include "shell/effects.hpp"
+#include "shell/program_info.hpp"
 #include "shell/recording.hpp"
 #include "shell/shell.hpp"
 #include "shots/shots.hpp"
@@ -21,109 +25,120 @@
 
 namespace {
 
-// What is wrong with a picture the loader yielded nothing for, in a few
-// words: the loader's own messages are spread over both streams and not all
-// of them name the file.
-const char* picture_fault(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return strerror(errno);
-    static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    uint8_t signature[8] = {};
-    const size_t n = fread(signature, 1, sizeof signature, f);
-    fclose(f);
-    if (n < sizeof signature || memcmp(signature, png_signature, sizeof signature) != 0)
-        return "not a PNG file";
-    return "damaged or cut short, it cannot be decoded";
+// Where the pictures were looked for (the working directory), for messages.
+std::string picture_folder() {
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? shown(here) : std::string("the working directory");
 }
 
-// Loads one picture the game cannot run without; when the loader yields
-// nothing, one line says which picture and what is wrong with it.
-template <typename T>
-bool load_picture(const char* path, uint8_t mode, T*& pixels, uint16_t& w, uint16_t& h) {
-    uint8_t width_bits = 0;
-    pixels = static_cast<T*>(load_png(path, &w, &h, &width_bits, mode));
-    if (!pixels) {
-        fflush(stdout);  // the loader's own message first
-        fprintf(stderr, "Cannot start without the picture \"%s\": %s.\n", path, picture_fault(path));
+// The one line that says which picture the game cannot start without, where
+// it looked, and what is wrong with the file.
+void cannot_start_without(const char* path, const char* why) {
+    fflush(stdout);  // whatever the loader said first
+    fprintf(stderr, "Cannot start without the picture \"%s\" in %s: %s.\n", path, picture_folder().c_str(), why);
+}
+
+// A picture's header size, read before anything is decoded, so that a wrong
+// size costs nothing however large the header claims it is.
+struct HeaderSize {
+    uint32_t w = 0, h = 0;
+};
+
+bool read_header(const char* path, HeaderSize& size) {
+    if (const char* why = read_png_header(path, &size.w, &size.h)) {
+        cannot_start_without(path, why);
         return false;
     }
     return true;
 }
 
-bool has_size(const char* path, uint16_t w, uint16_t h, uint16_t want_w, uint16_t want_h) {
-    if (w == want_w && h == want_h) return true;
-    fprintf(stderr, "The picture \"%s\" is %u x %u; the game needs %u x %u.\n", path, w, h,
-            want_w, want_h);
+bool has_size(const char* path, HeaderSize size, uint16_t want_w, uint16_t want_h) {
+    if (size.w == want_w && size.h == want_h) return true;
+    fprintf(stderr, "The picture \"%s\" is %" PRIu32 " x %" PRIu32 "; the game needs %u x %u.\n", path,
+            size.w, size.h, want_w, want_h);
     return false;
 }
 
-bool same_size(const char* path, uint16_t w, uint16_t h, const char* first, uint16_t first_w,
-               uint16_t first_h) {
-    if (w == first_w && h == first_h) return true;
-    fprintf(stderr, "The picture \"%s\" is %u x %u, but \"%s\" is %u x %u; they must match.\n",
-            path, w, h, first, first_w, first_h);
+bool same_size(const char* path, HeaderSize size, const char* first, HeaderSize first_size) {
+    if (size.w == first_size.w && size.h == first_size.h) return true;
+    fprintf(stderr,
+            "The picture \"%s\" is %" PRIu32 " x %" PRIu32 ", but \"%s\" is %" PRIu32 " x %" PRIu32
+            "; they must match.\n",
+            path, size.w, size.h, first, first_size.w, first_size.h);
     return false;
+}
+
+// Decodes one picture whose header passed its checks. When the loader
+// yields nothing, one line says which picture and what is wrong with it.
+template <typename T>
+bool load_picture(const char* path, HeaderSize size, uint8_t mode, T*& pixels, uint16_t& w, uint16_t& h) {
+    if (!png_size_allowed(size.w, size.h, mode)) {
+        char why[96];
+        snprintf(why, sizeof why, "%" PRIu32 " x %" PRIu32 " pixels, more than a picture may take (%" PRIu64
+                 " MiB decoded)", size.w, size.h, PNG_MAX_DECODED_BYTES >> 20);
+        cannot_start_without(path, why);
+        return false;
+    }
+    uint8_t width_bits = 0;
+    pixels = static_cast<T*>(load_png(path, &w, &h, &width_bits, mode));
+    if (!pixels) {
+        uint32_t again_w = 0, again_h = 0;
+        const char* why = read_png_header(path, &again_w, &again_h);
+        cannot_start_without(path, why ? why : "damaged or cut short, it cannot be decoded");
+        return false;
+    }
+    return true;
 }
 
 bool load_pictures(Game& g) {
     Pictures& pics = g.pictures;
     uint16_t w = 0, h = 0;
-    if (!load_picture("splash.png", LOAD_RGB565, pics.splash, w, h)) return false;
-    if (!has_size("splash.png", w, h, SCREEN_W, SCREEN_H)) return false;
+    HeaderSize size;
+    if (!read_header("splash.png", size) || !has_size("splash.png", size, SCREEN_W, SCREEN_H) ||
+        !load_picture("splash.png", size, LOAD_RGB565, pics.splash, w, h))
+        return false;
     show_fullscreen(pics.splash, g.framebuffer);
     screen_shown(Shown::splash);
 
-    if (!load_picture("map.png", LOAD_RGB565, pics.help_image, w, h) ||
-        !has_size("map.png", w, h, SCREEN_W, SCREEN_H))
+    if (!read_header("map.png", size) || !has_size("map.png", size, SCREEN_W, SCREEN_H) ||
+        !load_picture("map.png", size, LOAD_RGB565, pics.help_image, w, h))
         return false;
 
-    if (!load_picture("background.png", LOAD_RGB565, pics.background, pics.background_w,
+    if (!read_header("background.png", size) || !has_size("background.png", size, BACK_W, BACK_H) ||
+        !load_picture("background.png", size, LOAD_RGB565, pics.background, pics.background_w,
                       pics.background_h))
-        return false;
-    if (!has_size("background.png", pics.background_w, pics.background_h, BACK_W, BACK_H))
         return false;
     pics.court16 = court_in_back_buffer_form(pics.background, pics.background_w, pics.background_h);
 
-    if (!load_picture("ball.png", LOAD_RGB565, pics.ball_sprite, pics.ball_w, pics.ball_h))
+    HeaderSize ball;
+    if (!read_header("ball.png", ball) ||
+        !load_picture("ball.png", ball, LOAD_RGB565, pics.ball_sprite, pics.ball_w, pics.ball_h))
         return false;
-    uint16_t ball_w = pics.ball_w, ball_h = pics.ball_h;
     uint8_t* alpha = nullptr;
-    if (!load_picture("ball_alpha.png", LOAD_MASK8, alpha, pics.ball_w, pics.ball_h))
+    if (!read_header("ball_alpha.png", size) || !same_size("ball_alpha.png", size, "ball.png", ball) ||
+        !load_picture("ball_alpha.png", size, LOAD_MASK8, alpha, pics.ball_w, pics.ball_h))
         return false;
-    if (!same_size("ball_alpha.png", pics.ball_w, pics.ball_h, "ball.png", ball_w, ball_h)) {
-        free(alpha);
-        return false;
-    }
     merge_alpha(pics.ball_sprite, alpha, pics.ball_w, pics.ball_h);
     free(alpha);  // the sprite carries the alpha from here on
 
     static const char* const board_paths[5] = {"board/00.png", "board/15.png", "board/30.png",
                                                "board/40.png", "board/a.png"};
-    uint16_t first_w = 0, first_h = 0;
+    HeaderSize first;
     for (int i = 0; i < 5; ++i) {
-        if (!load_picture(board_paths[i], LOAD_MASK8, pics.board_images[i], pics.board_w,
-                          pics.board_h))
+        if (!read_header(board_paths[i], size)) return false;
+        if (i == 0) first = size;
+        if (!same_size(board_paths[i], size, board_paths[0], first) ||
+            !load_picture(board_paths[i], size, LOAD_MASK8, pics.board_images[i], pics.board_w, pics.board_h))
             return false;
-        if (i == 0) {
-            first_w = pics.board_w;
-            first_h = pics.board_h;
-        } else if (!same_size(board_paths[i], pics.board_w, pics.board_h, board_paths[0],
-                              first_w, first_h)) {
-            return false;
-        }
     }
     for (int i = 0; i < 10; ++i) {
         char path[12];
         snprintf(path, sizeof path, "board/%d.png", i);
-        if (!load_picture(path, LOAD_MASK8, pics.digit_images[i], pics.digit_w, pics.digit_h))
+        if (!read_header(path, size)) return false;
+        if (i == 0) first = size;
+        if (!same_size(path, size, "board/0.png", first) ||
+            !load_picture(path, size, LOAD_MASK8, pics.digit_images[i], pics.digit_w, pics.digit_h))
             return false;
-        if (i == 0) {
-            first_w = pics.digit_w;
-            first_h = pics.digit_h;
-        } else if (!same_size(path, pics.digit_w, pics.digit_h, "board/0.png", first_w,
-                              first_h)) {
-            return false;
-        }
     }
     return true;
 }
@@ -135,16 +150,11 @@ bool start_up(Game& g) {
     const time_t start_time = replay ? static_cast<time_t>(replay->header.start_time) : calendar_time();
     g.seed = replay ? replay->header.seed : static_cast<uint32_t>(start_time);
 
+    // A device that cannot be had is said on one line by the machine's
+    // backend itself, which alone knows what stands behind it.
     g.gpio_fd = buttons_open();
     g.fb_fd = screen_open();
-    if (g.gpio_fd < 0) {
-        fputs("Cannot start without the button device.\n", stderr);
-        return false;
-    }
-    if (g.fb_fd < 0) {
-        fputs("Cannot start without the framebuffer.\n", stderr);
-        return false;
-    }
+    if (g.gpio_fd < 0 || g.fb_fd < 0) return false;
 
     g.screen16 = static_cast<uint16_t*>(calloc(BACK_W * BACK_H, sizeof(uint16_t)));
     if (!g.screen16) {
@@ -153,10 +163,7 @@ bool start_up(Game& g) {
     }
 
     g.framebuffer = screen_map(g.fb_fd);
-    if (!g.framebuffer) {
-        fputs("Cannot start without the framebuffer mapping.\n", stderr);
-        return false;
-    }
+    if (!g.framebuffer) return false;
 
     clock_start();
 
@@ -198,6 +205,7 @@ bool start_up(Game& g) {
         } else {
             // A match is worth playing even when it cannot be kept.
             fprintf(stderr, "%s: %s; the match is not recorded\n", g.setup.program, error.c_str());
+            if (g.setup.record_named) g.output_failed = true;
         }
     }
     return true;

@@ -1,17 +1,30 @@
 // The ballistics table: for every target height, distance and launch slope,
 // the launch speed that arrives there and the height it has half-way. It is
 // built once by simulation and cached in "ballistics_lut.dat".
+
+// The folder is read for stale temporaries with readdir, which on a 32-bit
+// machine without large-file offsets gives up at the first entry whose
+// 64-bit position in the folder (most filesystems' hashes) does not fit.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include "shots/flight_model.hpp"
 #include "shots/shots.hpp"
@@ -396,18 +409,18 @@ void search(Paths& paths, int j, LutEntry* slope, int32_t lo, int32_t hi, int32_
 
 }  // namespace
 
-void build_ballistics_table() {
-    int32_t norms[LUT_SLOPES];
-    for (int k = 0; k < LUT_SLOPES; ++k) norms[k] = slope_norm(lut_slope(k));
-    Paths paths(norms);
-    // The entries of one slope lie 1 168 bytes apart in the table, one in
-    // every cell; they are gathered slope by slope here, [k][i][j], where a
-    // slope's 2 048 take 16 kB, and put in place at the end.
+namespace {
+
+// The slopes k_begin to k_end - 1, each into its slab of by_slope. A slope
+// depends on nothing of another, and the flights noted in `paths` are the
+// same whoever flies them, so slopes may be built apart and give the same
+// bytes.
+void build_slopes(const int32_t* norms, int k_begin, int k_end, LutEntry* by_slope) {
     constexpr size_t SLOPE_ENTRIES = size_t{LUT_HEIGHTS} * LUT_DISTANCES;
-    std::vector<LutEntry> by_slope(LUT_SLOPES * SLOPE_ENTRIES);
-    for (int k = 0; k < LUT_SLOPES; ++k) {
+    Paths paths(norms);
+    for (int k = k_begin; k < k_end; ++k) {
         paths.start_slope(lut_slope(k), norms[k]);
-        LutEntry* const slope = by_slope.data() + k * SLOPE_ENTRIES;
+        LutEntry* const slope = by_slope + k * SLOPE_ENTRIES;
         for (int j = 0; j < LUT_DISTANCES; ++j) {
             // A search runs where the slowest launch arrives below the target
             // and the fastest above it.
@@ -419,6 +432,52 @@ void build_ballistics_table() {
                 search(paths, j, slope, LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, first, end);
         }
     }
+}
+
+// The processors this program may run on, up to eight: a first start on a
+// desktop builds the table on them side by side. The console has one, and a
+// web page's build has no threads.
+int table_threads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::clamp(CPU_COUNT(&set), 1, 8);
+#endif
+}
+
+}  // namespace
+
+void build_ballistics_table(int threads) {
+    int32_t norms[LUT_SLOPES];
+    for (int k = 0; k < LUT_SLOPES; ++k) norms[k] = slope_norm(lut_slope(k));
+    // The entries of one slope lie 1 168 bytes apart in the table, one in
+    // every cell; they are gathered slope by slope here, [k][i][j], where a
+    // slope's 2 048 take 16 kB, and put in place at the end.
+    constexpr size_t SLOPE_ENTRIES = size_t{LUT_HEIGHTS} * LUT_DISTANCES;
+    std::vector<LutEntry> by_slope(LUT_SLOPES * SLOPE_ENTRIES);
+    // Neighbouring slopes fly mostly the same speeds, so each thread takes a
+    // run of them; this thread takes the last. A thread that cannot be
+    // started leaves its run to this one.
+    const int parts = threads > 0 ? std::min(threads, int{LUT_SLOPES}) : table_threads();
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(parts - 1));
+    int k = 0, own_from = 0;
+    for (int part = 0; part < parts; ++part) {
+        const int k_end = LUT_SLOPES * (part + 1) / parts;
+        if (part == parts - 1) break;
+        try {
+            helpers.emplace_back(build_slopes, norms, k, k_end, by_slope.data());
+            own_from = k_end;
+        } catch (const std::system_error&) {
+            break;
+        }
+        k = k_end;
+    }
+    build_slopes(norms, own_from, LUT_SLOPES, by_slope.data());
+    for (std::thread& t : helpers) t.join();
     // Every search ends with a speed, so an entry without one carries the
     // mid_height of the usable entry before it in the order i, j, k: that was
     // the last run of the most recent search. Before the first search: 0.
@@ -674,44 +733,189 @@ bool params_match(const uint8_t* image) {
     return same;
 }
 
-// Writes the cache beside its final name and renames it into place only when
-// complete, so a reader never meets half a file and a failed write leaves the
-// previous file as it was. A cache that cannot be written costs nothing but
-// the next start's build.
-void write_cache(const uint8_t* image) {
-    char temp[] = "ballistics_lut.dat.XXXXXX";
-    const int fd = mkstemp(temp);
-    if (fd < 0) {
-        perror(LUT_FILE_NAME);
-        return;
+// The checksum kept beside the cache, written as one line of text: over the
+// file's little-endian 32-bit words (a last part word padded with zeros),
+// their running sum and the sum of the running sums, each modulo 2^32. Any
+// one changed word changes it, and so does a word moved. Two additions a
+// word keep a start with the cache cheap on the console: a byte-wise hash
+// with a 64-bit multiply cost it 14 M instructions there.
+constexpr char SUM_WORD[] = "words-64 ";
+constexpr size_t SUM_TEXT_BYTES = sizeof SUM_WORD - 1 + 16 + 1;
+
+uint64_t file_sum(const uint8_t* bytes, size_t n) {
+    uint32_t a = 0, b = 0;
+    size_t i = 0;
+    if (std::endian::native == std::endian::little && reinterpret_cast<uintptr_t>(bytes) % 4 == 0) {
+        const uint8_t* p = std::assume_aligned<4>(bytes);
+        const uint8_t* const end = p + n / 16 * 16;
+        for (; p != end; p += 16) {
+            uint32_t w[4];
+            memcpy(w, std::assume_aligned<4>(p), 16);
+            a += w[0], b += a;
+            a += w[1], b += a;
+            a += w[2], b += a;
+            a += w[3], b += a;
+        }
+        i = n / 16 * 16;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    for (; i < n; i += 4) {
+        uint32_t w = 0;
+        for (size_t k = 0; k < 4 && i + k < n; ++k) w |= uint32_t{bytes[i + k]} << (8 * k);
+        a += w, b += a;
+    }
+    return uint64_t{b} << 32 | a;
+}
+
+void sum_text(uint64_t sum, char (&text)[SUM_TEXT_BYTES + 1]) {
+    snprintf(text, sizeof text, "%s%016llx\n", SUM_WORD, static_cast<unsigned long long>(sum));
+}
+
+// The temporary names the cache and its checksum are written through: the
+// final name, ".tmp-" and mkstemp's six letters or digits. Builds before
+// the checksum wrote the cache's as the final name, a dot and the six; of
+// those, names of six letters all of one case ("backup") are left alone,
+// for they may well be someone's own copy.
+constexpr char TEMP_MARK[] = ".tmp-";
+
+bool six_random(const char* s) {
+    if (strlen(s) != 6) return false;
+    for (const char* c = s; *c; ++c)
+        if (!isalnum(static_cast<unsigned char>(*c))) return false;
+    return true;
+}
+
+bool is_stale_candidate(const char* name) {
+    for (const char* final_name : {LUT_FILE_NAME, LUT_SUM_FILE_NAME}) {
+        const size_t n = strlen(final_name);
+        if (strncmp(name, final_name, n) == 0 && strncmp(name + n, TEMP_MARK, sizeof TEMP_MARK - 1) == 0 &&
+            six_random(name + n + sizeof TEMP_MARK - 1))
+            return true;
+    }
+    const size_t n = strlen(LUT_FILE_NAME);
+    if (strncmp(name, LUT_FILE_NAME, n) != 0 || name[n] != '.' || !six_random(name + n + 1)) return false;
+    bool lower = false, upper = false, digit = false;
+    for (const char* c = name + n + 1; *c; ++c) {
+        lower |= islower(static_cast<unsigned char>(*c)) != 0;
+        upper |= isupper(static_cast<unsigned char>(*c)) != 0;
+        digit |= isdigit(static_cast<unsigned char>(*c)) != 0;
+    }
+    return digit || (lower && upper);
+}
+
+// Whether fd is still the file called name (a start that took it for a
+// stale temporary may have removed the name meanwhile).
+bool still_named(int fd, const char* name) {
+    struct stat st {}, named {};
+    return fstat(fd, &st) == 0 && lstat(name, &named) == 0 && st.st_dev == named.st_dev &&
+           st.st_ino == named.st_ino;
+}
+
+// A start killed while writing (or a pulled plug) leaves its temporary file
+// behind. Each writer holds a lock on its own temporary for as long as it
+// writes it, so whatever can be locked here has no writer any more and is
+// removed; another game's file still being written is never touched. Where
+// the filesystem has no locks nothing is removed.
+void remove_stale_temporaries() {
+    DIR* dir = opendir(".");
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (!is_stale_candidate(name)) continue;
+        const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            still_named(fd, name))
+            unlink(name);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// Makes a temporary file beside final_name into temp (at least its length
+// plus 12 bytes) and locks it, so that no other start takes it for a stale
+// one; readable as a file made by fopen would be. -1 with errno set.
+int make_temporary(const char* final_name, char* temp) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        strcpy(temp, final_name);
+        strcat(temp, TEMP_MARK);
+        strcat(temp, "XXXXXX");
+        const int fd = mkstemp(temp);
+        if (fd < 0) return -1;
+        // Without locks on this filesystem no start removes it either.
+        if (flock(fd, LOCK_EX) != 0 || still_named(fd, temp)) {
+            const mode_t mask = umask(0);
+            umask(mask);
+            if (fchmod(fd, 0666 & ~mask) == 0) return fd;
+            const int saved = errno;
+            unlink(temp);
+            close(fd);
+            errno = saved;
+            return -1;
+        }
+        // Removed as stale in the moment before the lock: make another.
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Writes bytes as final_name: into a locked temporary beside it, pushed to
+// the disk, then renamed into place, so a reader never meets half a file and
+// a failed write leaves the previous file as it was. `before_rename` (the
+// name of a file to remove first, or null) goes just before the rename.
+// False with errno set, nothing left behind.
+bool write_through_temporary(const char* final_name, const uint8_t* bytes, size_t n, const char* before_rename) {
+    char temp[64];
+    const int fd = make_temporary(final_name, temp);
+    if (fd < 0) return false;
+    bool ok = true;
     size_t done = 0;
-    while (ok && done < static_cast<size_t>(LUT_FILE_BYTES)) {
-        const ssize_t n = write(fd, image + done, LUT_FILE_BYTES - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
+    while (ok && done < n) {
+        const ssize_t w = write(fd, bytes + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
             ok = false;
             break;
         }
-        done += static_cast<size_t>(n);
+        done += static_cast<size_t>(w);
     }
     ok = ok && fsync(fd) == 0;
-    if (ok) {
-        ok = close(fd) == 0;
-    } else {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
+    if (ok && before_rename && unlink(before_rename) != 0 && errno != ENOENT) ok = false;
+    // Renamed while still locked: the lock goes with the last close.
+    ok = ok && rename(temp, final_name) == 0;
+    const int saved = errno;
+    if (!ok) unlink(temp);
+    if (close(fd) != 0 && ok) return false;
+    errno = saved;
+    return ok;
+}
+
+// Writes the cache and then its checksum. The old checksum is removed just
+// before the new cache takes its place, so that a start killed in between
+// finds a cache without a checksum (checked as one from an older build),
+// never one with the old file's. A cache that cannot be written costs
+// nothing but the next start's build, and says so.
+void write_cache(const uint8_t* image) {
+    if (!write_through_temporary(LUT_FILE_NAME, image, LUT_FILE_BYTES, LUT_SUM_FILE_NAME)) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            char here[PATH_MAX];
+            fprintf(stderr, "%s: the data folder %s is not writable (%s); the table is kept in memory only, "
+                            "and built again at the next start\n",
+                    LUT_FILE_NAME, getcwd(here, sizeof here) ? here : "(the working directory)", strerror(error));
+        } else {
+            fprintf(stderr, "%s: %s; the table is kept in memory only, and built again at the next start\n",
+                    LUT_FILE_NAME, strerror(error));
+        }
+        return;
     }
-    ok = ok && rename(temp, LUT_FILE_NAME) == 0;
-    if (!ok) {
-        perror(LUT_FILE_NAME);
-        unlink(temp);
-    }
+    // A checksum that cannot be written only means the next start checks
+    // the cache as one from an older build.
+    char text[SUM_TEXT_BYTES + 1];
+    sum_text(file_sum(image, LUT_FILE_BYTES), text);
+    write_through_temporary(LUT_SUM_FILE_NAME, reinterpret_cast<const uint8_t*>(text), SUM_TEXT_BYTES, nullptr);
 }
 
 }  // namespace
@@ -773,10 +977,32 @@ const char* read_cache(uint8_t* image, size_t& got, bool& present) {
     return fault;
 }
 
+enum class Sum { none, agrees, disagrees };
+
+// What the checksum beside the cache says of its bytes. A checksum that is
+// not a regular file counts as none (it cannot be replaced by one either);
+// one that cannot be read as a checksum disagrees.
+Sum check_sum(const uint8_t* image, size_t size) {
+    const int fd = open(LUT_SUM_FILE_NAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Sum::none : Sum::disagrees;
+    struct stat st {};
+    char text[SUM_TEXT_BYTES + 2] = {};
+    ssize_t n = -1;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (!regular) return Sum::none;
+    char want[SUM_TEXT_BYTES + 1];
+    sum_text(file_sum(image, size), want);
+    return n == static_cast<ssize_t>(SUM_TEXT_BYTES) && memcmp(text, want, SUM_TEXT_BYTES) == 0 ? Sum::agrees
+                                                                                                : Sum::disagrees;
+}
+
 }  // namespace
 
 bool load_ballistics_cache(bool& rebuild) {
     rebuild = true;
+    remove_stale_temporaries();
     uint8_t* image = static_cast<uint8_t*>(malloc(LUT_FILE_BYTES + 1));
     if (!image) {
         fprintf(stderr, "malloc returned null on %s\n", LUT_FILE_NAME);
@@ -789,11 +1015,23 @@ bool load_ballistics_cache(bool& rebuild) {
     } else if (present) {
         char why[96];
         const char* fault = ballistics_file_fault(image, got, why, sizeof why);
-        if (!fault) {
+        const Sum sum = fault ? Sum::none : check_sum(image, got);
+        if (!fault && sum == Sum::disagrees) {
+            fprintf(stderr, "%s: does not agree with its checksum in %s; building the table anew\n",
+                    LUT_FILE_NAME, LUT_SUM_FILE_NAME);
+        } else if (!fault) {
             fputs("Ballistics look-up table loading...", stdout);
             decode_ballistics_file(image);
             fputs("Done\n", stdout);
             rebuild = false;
+            // A cache from an older build, or from another program: checked
+            // as far as it can be, and from now on by its checksum.
+            if (sum == Sum::none) {
+                char text[SUM_TEXT_BYTES + 1];
+                sum_text(file_sum(image, got), text);
+                write_through_temporary(LUT_SUM_FILE_NAME, reinterpret_cast<const uint8_t*>(text),
+                                        SUM_TEXT_BYTES, nullptr);
+            }
         } else {
             fprintf(stderr, "%s: %s; building the table anew\n", LUT_FILE_NAME, fault);
         }

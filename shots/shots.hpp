@@ -34,6 +34,12 @@ bool prepare_ballistics_table();
 
 // The pieces of prepare_ballistics_table, for tests and benchmarks.
 constexpr const char* LUT_FILE_NAME = "ballistics_lut.dat";
+// Beside the cache, written with it: a checksum of its bytes, so that a file
+// damaged within the ranges the loader checks is built anew rather than
+// trusted. The cache itself stays as every build writes it; one without a
+// checksum (from an older build, or another program) is checked as before
+// and gets its checksum then.
+constexpr const char* LUT_SUM_FILE_NAME = "ballistics_lut.dat.sum";
 constexpr int32_t LUT_PARAMS_BYTES = 21 * 4;
 constexpr int32_t LUT_RECORD_BYTES = 2 + LUT_SLOPES * (4 + 2);
 constexpr int32_t LUT_FILE_BYTES = LUT_PARAMS_BYTES + LUT_HEIGHTS * LUT_DISTANCES * LUT_RECORD_BYTES;
@@ -49,8 +55,10 @@ constexpr int32_t lut_slope(int32_t k) { return LUT_FIRST_SLOPE + LUT_SLOPE_STEP
 // Allocates lut and min_angle unless they already are; false after
 // reporting a failed allocation.
 bool allocate_ballistics_table();
-// Fills lut and min_angle by simulation (allocated beforehand).
-void build_ballistics_table();
+// Fills lut and min_angle by simulation (allocated beforehand), on `threads`
+// threads (0: one for each processor the program may use, up to eight). The
+// table is the same on any number.
+void build_ballistics_table(int threads = 0);
 // The whole cache file as bytes, LUT_FILE_BYTES long, and back.
 void encode_ballistics_file(uint8_t* out);
 void decode_ballistics_file(const uint8_t* in);
@@ -63,7 +71,10 @@ const char* ballistics_file_fault(const uint8_t* bytes, size_t size, char* why, 
 // Reads the cache file and fills the table from it when it can be loaded
 // (rebuild false), otherwise leaves the table alone and says on standard
 // error why the file was not taken, unless there was none (rebuild true).
-// False only when no memory was left to read it into.
+// A checksum that disagrees with the file is a reason too. First it removes
+// the temporary files that a start killed while writing the cache left
+// behind (those no writer holds locked). False only when no memory was left
+// to read the file into.
 bool load_ballistics_cache(bool& rebuild);
 
 // What aim_shot decides before it sets the velocity.

@@ -12,12 +12,25 @@ Ball ball_at(int32_t x, int32_t z, int32_t y, int32_t vx, int32_t vz, int32_t vy
     return b;
 }
 
+// Gravity takes 6233/65536 of the step off vz, rounded toward minus infinity
+// (the product is formed before the shift): at least 6233 * step / 65536,
+// the quotient rounded up. A frame's step is a whole number of milliseconds
+// times 66, from 990 (15 ms) to the cap 3300 (50 ms), and the rounding comes
+// out differently at some of them (at 1188 and 2376 a gravity of 6234 would
+// take one more), so every one of them is checked.
 TEST(BallFlight, GravityIsFormedBeforeTheShift) {
     struct Case { int32_t step, dvz; };
-    for (Case c : {Case{3300, -314}, Case{990, -95}, Case{1320, -126}}) {
+    for (Case c : {Case{3300, -314}, Case{990, -95}, Case{1320, -126}, Case{1188, -113},
+                   Case{2376, -226}}) {
         Ball b = ball_at(0, 100000, 0, 0, 0, 0);
         fly_ball(b, c.step);
         EXPECT_EQ(b.vz, c.dvz) << "step " << c.step;
+    }
+    for (int32_t step = 990; step <= 3300; step += 66) {
+        // From rest: drag on a few hundred units is nothing.
+        Ball b = ball_at(0, 100000, 0, 0, 0, 0);
+        fly_ball(b, step);
+        EXPECT_EQ(b.vz, -((6233 * step + 65535) / 65536)) << "step " << step;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -71,8 +72,12 @@ std::vector<std::string> names_in(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir))
         names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
+
+// What a build leaves: the cache and its checksum.
+const std::vector<std::string> CACHE_FILES = {LUT_FILE_NAME, LUT_SUM_FILE_NAME};
 
 const std::string GENERATION = "Ballistics look-up table generation...Done\n";
 const std::string LOADING = "Ballistics look-up table loading...Done\n";
@@ -113,8 +118,8 @@ TEST_F(BallisticsTable, FirstStartBuildsAndWritesTheCache) {
     EXPECT_EQ(std::filesystem::file_size(dir_->file(LUT_FILE_NAME)), 84u + 2048u * 878u);
     EXPECT_EQ(sha256_of(dir_->file(LUT_FILE_NAME)), BUILT_FILE_SHA256);
     EXPECT_EQ(file_bytes(dir_->file(LUT_FILE_NAME)), *built_);
-    // Nothing but the cache is left behind.
-    EXPECT_EQ(names_in(dir_->path), std::vector<std::string>{LUT_FILE_NAME});
+    // Nothing but the cache and its checksum is left behind.
+    EXPECT_EQ(names_in(dir_->path), CACHE_FILES);
 }
 
 TEST_F(BallisticsTable, ParameterBlockLeadsTheFile) {
@@ -139,9 +144,13 @@ TEST_F(BallisticsTable, SameBytesAsThePlainBuilder) {
 
 TEST_F(BallisticsTable, BuildingAgainGivesTheSameTable) {
     // A second build in the same process, over the filled table: nothing the
-    // first one flew or wrote may leak into it.
-    build_ballistics_table();
-    EXPECT_EQ(table_bytes(), *built_);
+    // first one flew or wrote may leak into it. Nor may the number of threads
+    // the slopes were shared among (one as on the console, uneven runs, one
+    // slope each).
+    for (int threads : {0, 1, 3, 7, LUT_SLOPES}) {
+        build_ballistics_table(threads);
+        EXPECT_EQ(table_bytes(), *built_) << threads << " threads";
+    }
 }
 
 TEST_F(BallisticsTable, MinAngleExamples) {
@@ -251,7 +260,7 @@ TEST_F(BallisticsTable, IncompleteOrOverlongFilesAreRebuilt) {
         const Prepared p = prepare_here();
         EXPECT_EQ(p.out, GENERATION) << c.what;
         EXPECT_EQ(file_bytes(dir.file(LUT_FILE_NAME)), *built_) << c.what;
-        EXPECT_EQ(names_in(dir.path), std::vector<std::string>{LUT_FILE_NAME}) << c.what;
+        EXPECT_EQ(names_in(dir.path), CACHE_FILES) << c.what;
     }
 }
 

@@ -86,6 +86,45 @@ TEST(BodyMotion, CrawlReachesOutThenPullsTheTrailingEnd) {
     }
 }
 
+// The crawl turns from reaching to pulling only once the body would be wider
+// than 832, and back only once it would be narrower than 320: a body that
+// comes to exactly 832 or 320 keeps its phase. Each row is one 15 ms frame
+// (the moving end goes 58) from a body standing at the given edges.
+TEST(BodyMotion, CrawlTurnsOnlyPastTheWidestAndNarrowestShapes) {
+    struct Case {
+        const char* what;
+        bool minus;
+        uint8_t phase;
+        int32_t x_min, x_max;               // before the frame
+        int32_t want_min, want_max;         // after it
+        uint8_t want_phase;
+    };
+    const Case cases[] = {
+        {"+x reaches exactly the widest", false, 1, -320, 454, -320, 512, 1},
+        {"+x reaches past the widest: set back, then pulled", false, 1, -320, 455, -262, 512, 2},
+        {"+x pulls to exactly the narrowest", false, 2, -320, 58, -262, 58, 2},
+        {"+x pulls past the narrowest: set back", false, 2, -320, 57, -262, 58, 1},
+        {"-x reaches exactly the widest", true, 2, -454, 320, -512, 320, 2},
+        {"-x reaches past the widest: set back, then pulled", true, 2, -455, 320, -512, 262, 1},
+        {"-x pulls to exactly the narrowest", true, 1, -58, 320, -58, 262, 1},
+        // The pulled-in x_max end is set back from x_min, not the other way.
+        {"-x pulls past the narrowest: set back", true, 1, -57, 320, -57, 263, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BodyRun r;
+        (c.minus ? r.p.crawl_minus : r.p.crawl_plus) = 1;
+        r.p.crawl_phase = c.phase;
+        r.p.x_min = c.x_min;
+        r.p.x_max = c.x_max;
+        ASSERT_NO_FATAL_FAILURE(r.frame());
+        EXPECT_EQ(r.p.x_min, c.want_min);
+        EXPECT_EQ(r.p.x_max, c.want_max);
+        EXPECT_EQ(r.p.crawl_phase, c.want_phase);
+        EXPECT_EQ(r.p.z_max, 266240 / (c.want_max - c.want_min));
+    }
+}
+
 TEST(BodyMotion, LettingGoOfTheCrawlResetsThePhase) {
     BodyRun r;
     r.p.crawl_plus = 1;
@@ -194,6 +233,24 @@ TEST(BodyMotion, StraightJumpFromTakeOffToTheGround) {
     EXPECT_EQ(width(r.p), 832 - 46);
     EXPECT_EQ(r.p.jump_origin_x, centre);
     EXPECT_EQ(r.p.jump_start_ms, r.now);
+}
+
+// In the air gravity takes 6233/65536 of the step off vz, rounded toward
+// minus infinity: the quotient rounded up. Checked at every step a frame can
+// have (whole milliseconds times 66, 990 to 3300), since the rounding comes
+// out differently at some of them.
+TEST(BodyMotion, GravityInTheAirAtEveryFrameStep) {
+    for (int32_t step = 990; step <= 3300; step += 66) {
+        Player p = set_up_body();
+        p.body_state = 3;
+        p.z_min = 2000;
+        p.z_max = 2416;
+        p.stretch_rate = 832;
+        p.vz = 1500;
+        move_body(p, step, 5000);
+        EXPECT_EQ(p.body_state, 3) << "step " << step;
+        EXPECT_EQ(p.vz, 1500 - (6233 * step + 65535) / 65536) << "step " << step;
+    }
 }
 
 TEST(BodyMotion, LeaningTakeOffLaunchesAtTheSpeedLimit) {

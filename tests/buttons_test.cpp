@@ -3,7 +3,9 @@
 // frame k.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 
 #include "support/headless_run.hpp"
 
@@ -18,8 +20,8 @@ struct Check {
 };
 
 struct Case {
-    const char* name;
-    const char* script;
+    std::string name;
+    std::string script;
     int frames;
     std::vector<Check> checks;
 };
@@ -36,7 +38,7 @@ void run_case(const Case& c) {
 }
 
 TEST(Buttons, ScriptedSemantics) {
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"the first poll compares against every bit set", "0 0\n", 2,
          {{1, [](const Json& f) {
                EXPECT_EQ(f["prev_buttons"].i(), 0);
@@ -114,6 +116,25 @@ TEST(Buttons, ScriptedSemantics) {
           {6, [](const Json& f) { EXPECT_EQ(p(f, 1)["crawl_plus"].i(), 1); }},
           {7, [](const Json& f) { EXPECT_EQ(p(f, 1)["crawl_plus"].i(), 0); }}}},
     };
+    // Each of player 1's stick bits pressed alone, player 1 handed to a human
+    // first: up, right and up-right crawl toward -x; left, down-left and down
+    // toward +x; up-left and down-right do nothing.
+    const struct {
+        int bit;
+        int64_t plus, minus;
+    } stick[] = {{0, 0, 1}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}, {4, 1, 0}, {5, 0, 0}, {6, 0, 1}, {7, 0, 1}};
+    for (const auto& s : stick) {
+        char script[64];
+        snprintf(script, sizeof script, "15 0x1000\n30 0\n45 0x%x\n", 1u << s.bit);
+        const int64_t plus = s.plus, minus = s.minus;
+        cases.push_back({"player 1's stick bit " + std::to_string(s.bit) + " alone", script, 5,
+                         {{4, [plus, minus](const Json& f) {
+                               EXPECT_EQ(p(f, 0)["cpu_controlled"].i(), 0);
+                               EXPECT_EQ(p(f, 0)["crawl_plus"].i(), plus);
+                               EXPECT_EQ(p(f, 0)["crawl_minus"].i(), minus);
+                               EXPECT_EQ(p(f, 0)["jump"].i(), 0);
+                           }}}});
+    }
     for (const Case& c : cases) run_case(c);
 }
 

@@ -14,11 +14,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "images/images.hpp"
+#include "platform/desktop.hpp"
+#include "platform/pad.hpp"
+#include "shell/settings.hpp"
 #include "support/headless_run.hpp"
 
 // Last: Xlib defines macros that clash with the test framework's names.
@@ -99,6 +104,17 @@ int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Exit status when the process ends within limit, otherwise -1 (it runs on).
+int wait_for_exit_or_not(pid_t pid, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(20ms);
+    }
     return -1;
 }
 
@@ -217,6 +233,11 @@ struct VirtualScreen {
                                        "--delay", "0", key});
         EXPECT_EQ(r.exit_status, 0) << r.err;
     }
+    // One xdotool key command ("keydown", "keyup") for one key.
+    void key(const char* command, const char* key) {
+        ProgramResult r = run_program({"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool", command, key});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+    }
     void close_window(Window w) {
         XEvent e = {};
         e.xclient.type = ClientMessage;
@@ -268,6 +289,122 @@ TEST_F(DesktopBackend, ClosingTheWindowEndsTheGame) {
     std::this_thread::sleep_for(300ms);
     screen.close_window(w);
     EXPECT_EQ(wait_for_exit(game, 5s), 0);
+}
+
+// The desktop's keys, each with the pad button it stands for: the README's
+// table of buttons, which is the settings file's defaults. Keys bound by
+// other settings join as rows of their own. Each key by its X server name (as
+// xdotool takes it) and by its settings file name.
+struct DesktopKey {
+    const char* key;
+    const char* setting;
+    const char* does;
+    PadBit bit;
+};
+const DesktopKey DESKTOP_KEYS[] = {
+    {"a", "a", "player 1 crawls lower left (stick left)", PAD_LEFT},
+    {"s", "s", "player 1 crawls lower left (stick down)", PAD_DOWN},
+    {"w", "w", "player 1 crawls upper right (stick up)", PAD_UP},
+    {"d", "d", "player 1 crawls upper right (stick right)", PAD_RIGHT},
+    {"q", "q", "player 1 jumps (L)", PAD_L},
+    {"Up", "up", "player 2 crawls upper right (B)", PAD_B},
+    {"Right", "right", "player 2 crawls upper right (B)", PAD_B},
+    {"Down", "down", "player 2 crawls lower left (X)", PAD_X},
+    {"Left", "left", "player 2 crawls lower left (X)", PAD_X},
+    {"Control_R", "right ctrl", "player 2 jumps (R)", PAD_R},
+    {"1", "1", "hand player 1 to the computer or back (A)", PAD_A},
+    {"2", "2", "hand player 2 to the computer or back (Y)", PAD_Y},
+    {"F1", "f1", "help screen and pause (SELECT)", PAD_SELECT},
+    {"Escape", "escape", "quit (START)", PAD_START},
+};
+
+// The table holds every key the settings file binds by default, each with
+// the button it binds it to, and no other.
+TEST(DesktopKeys, TheTableIsTheSettingsFilesDefaultKeys) {
+    const Settings defaults = default_settings();
+    for (int bit = 0; bit < PAD_BITS; ++bit) {
+        std::vector<int32_t> bound, listed;
+        for (const DesktopInput& in : defaults.buttons[static_cast<size_t>(bit)])
+            if (in.kind == DesktopInputKind::key) bound.push_back(in.number);
+        for (const DesktopKey& k : DESKTOP_KEYS) {
+            DesktopInput in{};
+            ASSERT_TRUE(desktop_input_named(k.setting, in)) << k.setting;
+            if (k.bit == bit) listed.push_back(in.number);
+        }
+        std::sort(bound.begin(), bound.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, bound) << pad_button_setting(static_cast<PadBit>(bit));
+    }
+}
+
+// The words a running game reads, from its trace (its "buttons"), as the
+// game writes the lines.
+struct TraceFollower {
+    std::string path;
+    std::streamoff used = 0;     // bytes of whole lines already looked at
+
+    // The word of the first whole line written from now on that `wanted`
+    // takes, or -1 when none comes within the limit.
+    int64_t wait_for(const std::function<bool(int64_t)>& wanted, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(used);
+            for (std::string line; std::getline(in, line) && !in.eof(); used = in.tellg()) {
+                const Json f = parse_json(line);
+                if (f.fields.count("buttons") && wanted(f["buttons"].i())) {
+                    used = in.tellg();
+                    return f["buttons"].i();
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return -1;
+    }
+};
+
+// Every key pressed alone in the window, one after another, through the
+// desktop backend: the word the game reads while it is down holds that key's
+// bit and no other. Each key is held until the game has read a word with a
+// button in it, and the next pressed once it has read the empty word. A key
+// whose word is not seen is pressed once more: the help screen's holds its
+// frame until it is pressed again. The quit key is pressed last.
+TEST_F(DesktopBackend, EveryKeySetsItsPadButton) {
+    std::vector<DesktopKey> keys;
+    for (const DesktopKey& k : DESKTOP_KEYS)
+        if (k.bit != PAD_START) keys.push_back(k);
+    for (const DesktopKey& k : DESKTOP_KEYS)
+        if (k.bit == PAD_START) keys.push_back(k);
+    TempDir t;
+    pid_t game = spawn({DESKTOP_BIN, "--data", warm_data_dir(), "--trace", t.file("trace.jsonl")},
+                       screen.display, t.path);
+    Window w = screen.wait_for_window("Inchworm Tennis");
+    ASSERT_NE(w, 0u) << "no window appeared";
+    screen.wait_for_size(w, 640, 480);
+    TraceFollower trace{t.file("trace.jsonl")};
+    auto pressed = [](int64_t word) { return word != 0; };
+    auto released = [](int64_t word) { return word == 0; };
+    if (trace.wait_for(released, 10s) != 0) {
+        kill(game, SIGKILL);
+        waitpid(game, nullptr, 0);
+        FAIL() << "the game traces no frames";
+    }
+    std::vector<int64_t> words;
+    for (const DesktopKey& k : keys) {
+        int64_t word = -1;
+        for (int press = 0; press < 2 && word < 0; ++press) {
+            screen.key("keydown", k.key);
+            word = trace.wait_for(pressed, 2s);
+            screen.key("keyup", k.key);
+        }
+        words.push_back(word);
+        if (k.bit != PAD_START) trace.wait_for(released, 5s);
+    }
+    ASSERT_EQ(wait_for_exit(game, 10s), 0) << "the quit key did not end the game";
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(words[i], int64_t{pad_bit(keys[i].bit)})
+            << "key " << keys[i].key << ": " << keys[i].does
+            << (words[i] < 0 ? "; the game read no word with a button in it" : "");
 }
 
 // Started from anywhere with --data: the pictures come from that folder (not
@@ -889,6 +1026,143 @@ TEST_F(DesktopBackend, TheDebianPackageInstallsAGameThatStartsFromWhereverItIs) 
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
     EXPECT_EQ(names_under(root.path), installed) << "the installed tree was written to";
     EXPECT_TRUE(std::filesystem::is_empty(t.path));
+}
+
+// The window for a careless user: each run ends with its status and its one
+// line on standard error, within its time, and leaves the files that were
+// there as they were. A FIFO in a picture's place never holds start-up (nor
+// the window, which then could not be closed); an output that names a file
+// of the game's is refused; a trace or standard output that cannot be
+// written ends the game, once quit, with status 6.
+TEST_F(DesktopBackend, ACarelessUsersWindowEndsWithOneLine) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> prepare;   // dir holds data/ and the run's files
+        std::vector<std::string> args;                          // DIR for the folder
+        bool quit;                                              // the window opens: press Escape
+        int status;
+        std::string err;                                        // DIR for the folder
+    } cases[] = {
+        {"a FIFO as map.png",
+         [](const std::string& dir) {
+             std::filesystem::remove(dir + "/data/map.png");
+             ASSERT_EQ(mkfifo((dir + "/data/map.png").c_str(), 0644), 0);
+         },
+         {}, false, 1, "Cannot start without the picture \"map.png\" in DIR/data: not a regular file (a FIFO).\n"},
+        {"--trace on a picture", [](const std::string&) {}, {"--trace", "DIR/data/ball.png"}, false, 2,
+         "tennis: --trace DIR/data/ball.png is the game's own \"ball.png\" in its data folder DIR/data; it would be "
+         "overwritten\n"},
+        {"--record on the trace", [](const std::string&) {}, {"--trace", "DIR/t.jsonl", "--record", "DIR/t.jsonl"}, false,
+         2, "tennis: --trace DIR/t.jsonl is the same file as --record DIR/t.jsonl\n"},
+        {"--record on a digit of the scoreboard", [](const std::string&) {}, {"--record", "DIR/data/board/7.png"}, false, 2,
+         "tennis: --record DIR/data/board/7.png is the game's own \"board/7.png\" in its data folder DIR/data; it would "
+         "be overwritten\n"},
+        {"--trace on a device that takes nothing", [](const std::string&) {}, {"--trace", "/dev/full"}, true, 6,
+         "tennis: /dev/full: No space left on device; the trace is incomplete\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        copy_data_dir(t.file("data"));
+        for (const char* name : {"ballistics_lut.dat", "ballistics_lut.dat.sum"})
+            std::filesystem::copy_file(warm_data_dir() + "/" + name, t.file("data/") + name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        c.prepare(t.path);
+        auto with_dir = [&](std::string text) {
+            for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, t.path);
+            return text;
+        };
+        std::vector<std::string> argv = {DESKTOP_BIN, "--data", t.file("data")};
+        for (const std::string& a : c.args) argv.push_back(with_dir(a));
+        // The match is recorded beside the run, unless the case names its own recording.
+        if (std::find(c.args.begin(), c.args.end(), "--record") == c.args.end())
+            argv.insert(argv.end(), {"--record", t.file("m.replay")});
+        std::map<std::string, std::string> before;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(t.path))
+            if (e.is_regular_file()) before[e.path().string()] = read_file(e.path().string());
+        // A user who has played before: the settings file is there, so that
+        // the only line is the one about what is wrong.
+        TempDir home;
+        std::filesystem::create_directories(home.file("config/inchworm-tennis"));
+        write_file(home.file("config/inchworm-tennis/settings"), default_settings_text());
+        const pid_t game = spawn(argv, screen.display, t.path, home.file("out"), home.path,
+                                 {"XDG_CONFIG_HOME=" + home.file("config")}, home.file("err"));
+        int status = -1;
+        if (c.quit) {
+            Window w = screen.wait_for_window("Inchworm Tennis");
+            ASSERT_NE(w, 0u) << "no window appeared";
+            screen.point_into_windows();
+            // Pressed until the game, once it polls its keys, quits.
+            for (int i = 0; i < 20 && status < 0; ++i) {
+                screen.press_key("Escape", "0.1");
+                status = wait_for_exit_or_not(game, 500ms);
+            }
+        }
+        if (status < 0) status = wait_for_exit(game, 10s);
+        EXPECT_EQ(status, c.status);
+        std::map<std::string, std::string> after;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(t.path))
+            if (e.is_regular_file() && e.path().string() != t.file("m.replay"))
+                after[e.path().string()] = read_file(e.path().string());
+        EXPECT_TRUE(after == before) << "the run changed the files around it";
+        EXPECT_EQ(read_file(home.file("err")), with_dir(c.err));
+    }
+}
+
+// Without a display SDL would fall back on drawing with text on the
+// terminal: unless the user chose a video driver, the game says it cannot
+// open a window, in one line, and prints nothing else. A driver the user
+// chose is taken as it is.
+TEST(DesktopWithoutDisplay, SaysSoInOneLineUnlessTheUserChoseADriver) {
+    if (std::string(DESKTOP_BIN).empty()) GTEST_SKIP() << "this build has no desktop program to run here (cross build, or no SDL)";
+    TempDir data, home;
+    copy_data_dir(data.path);
+    for (const char* name : {"ballistics_lut.dat", "ballistics_lut.dat.sum"})
+        std::filesystem::copy_file(warm_data_dir() + "/" + name, data.file(name),
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::map<std::string, std::string> before;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data.path))
+        if (e.is_regular_file()) before[e.path().string()] = read_file(e.path().string());
+    // The user's folders, each in the scratch home, with the settings file of
+    // one who has played before.
+    std::filesystem::create_directories(home.file("inchworm-tennis"));
+    write_file(home.file("inchworm-tennis/settings"), default_settings_text());
+    const std::string env_home = "XDG_DATA_HOME=" + home.path, env_config = "XDG_CONFIG_HOME=" + home.path,
+                      env_cache = "XDG_CACHE_HOME=" + home.path;
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;     // for env(1): -u NAME or NAME=VALUE
+        int status;
+        std::string err;                  // a prefix of it, up to the end of its one line
+    } cases[] = {
+        {"no DISPLAY", {"-u", "DISPLAY", "-u", "SDL_VIDEODRIVER"}, 1,
+         "cannot open a window: no display (DISPLAY is not set)\n"},
+        {"a DISPLAY with no server", {"-u", "SDL_VIDEODRIVER", "DISPLAY=:9737"}, 1,
+         "cannot open a window: no display at DISPLAY=:9737 ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        argv.insert(argv.end(), c.env.begin(), c.env.end());
+        argv.insert(argv.end(), {env_home, env_config, env_cache, "/usr/bin/timeout", "30", DESKTOP_BIN, "--data", data.path});
+        const ProgramResult r = run_program(argv);
+        EXPECT_EQ(r.exit_status, c.status) << r.err;
+        EXPECT_EQ(r.out, "") << "the game drew on the terminal";
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    // The user's own choice: SDL's dummy driver, which needs no display, runs
+    // the game until a signal ends it.
+    const ProgramResult r = run_program({"/usr/bin/env", "-u", "DISPLAY", "SDL_VIDEODRIVER=dummy", env_home, env_config,
+                                         env_cache, "/usr/bin/timeout", "--preserve-status", "-s", "TERM", "3", DESKTOP_BIN,
+                                         "--data", data.path});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Ballistics look-up table loading...Done\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+    std::map<std::string, std::string> after;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data.path))
+        if (e.is_regular_file()) after[e.path().string()] = read_file(e.path().string());
+    EXPECT_TRUE(after == before) << "a run changed the data folder";
 }
 
 }  // namespace

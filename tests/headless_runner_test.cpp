@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "sim/random.hpp"
 #include "support/headless_run.hpp"
@@ -73,11 +74,15 @@ TEST(HeadlessRunner, StartsFromTheSetUpMatch) {
     EXPECT_EQ(first["screen"].str.size(), 8u);
 }
 
+// A frame's step is 66 for each millisecond since the frame before, at least
+// 15 ms (990) and at most 3300, which a frame of 50 ms reaches.
 TEST(HeadlessRunner, FrameCostSetsTheStep) {
     struct Case {
         const char* frame_ms;
         int64_t gap_ms, step;
-    } cases[] = {{"0", 15, 990}, {"15", 15, 990}, {"20", 20, 1320}, {"60", 60, 3300}};
+    } cases[] = {{"0", 15, 990},    {"15", 15, 990},   {"16", 16, 1056}, {"18", 18, 1188},
+                 {"20", 20, 1320},  {"36", 36, 2376},  {"49", 49, 3234}, {"50", 50, 3300},
+                 {"51", 51, 3300},  {"60", 60, 3300}};
     for (const Case& c : cases) {
         auto run = run_headless({"--seed", "3", "--frames", "30", "--frame-ms", c.frame_ms});
         ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
@@ -91,19 +96,36 @@ TEST(HeadlessRunner, FrameCostSetsTheStep) {
     }
 }
 
-TEST(HeadlessRunner, JitterStaysWithinItsRangeAndNeverBelowFifteenMs) {
-    auto run = run_headless({"--seed", "5", "--frames", "300", "--jitter", "40"});
-    ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
-    bool varied = false;
-    for (size_t f = 2; f < run.trace.size(); ++f) {
-        int64_t gap = run.trace[f]["now"].i() - run.trace[f - 1]["now"].i();
-        EXPECT_GE(gap, 15);
-        EXPECT_LE(gap, 40);
-        varied |= gap != run.trace[2]["now"].i() - run.trace[1]["now"].i();
-        int64_t step = run.trace[f]["step"].i();
-        EXPECT_EQ(step, std::min<int64_t>(gap * 66, 3300));
+// --jitter MS adds 0..MS ms to each frame's cost, both ends included; the
+// frame still waits for 15 ms to have passed. Each row's gaps between frames
+// must take every value from the least to the greatest, and no other.
+TEST(HeadlessRunner, JitterSpansItsWholeRangeAndNeverBelowFifteenMs) {
+    struct Case {
+        const char* frame_ms;
+        const char* jitter;
+        int64_t least_gap, greatest_gap;
+    } cases[] = {
+        {"0", "40", 15, 40},    // most of the range is waited up to 15 ms
+        {"20", "3", 20, 23},
+        {"14", "2", 15, 16},    // only the top of the range shows
+        {"45", "10", 45, 55},   // across the step's cap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("frame-ms ") + c.frame_ms + " jitter " + c.jitter);
+        auto run = run_headless({"--seed", "5", "--frames", "600", "--frame-ms", c.frame_ms,
+                                 "--jitter", c.jitter});
+        ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
+        std::set<int64_t> gaps;
+        for (size_t f = 2; f < run.trace.size(); ++f) {
+            const int64_t gap = run.trace[f]["now"].i() - run.trace[f - 1]["now"].i();
+            EXPECT_GE(gap, c.least_gap) << "frame " << f;
+            EXPECT_LE(gap, c.greatest_gap) << "frame " << f;
+            gaps.insert(gap);
+            EXPECT_EQ(run.trace[f]["step"].i(), std::min<int64_t>(gap * 66, 3300)) << "frame " << f;
+        }
+        for (int64_t gap = c.least_gap; gap <= c.greatest_gap; ++gap)
+            EXPECT_EQ(gaps.count(gap), 1u) << "no frame came " << gap << " ms after the one before";
     }
-    EXPECT_TRUE(varied);
 }
 
 TEST(HeadlessRunner, FramesCountWholeFrames) {

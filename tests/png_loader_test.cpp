@@ -485,17 +485,20 @@ TEST(PngInspect, ReportsFailuresWithTheLoadersOwnMessages) {
     if (std::string(PNG_INSPECT_BIN).empty()) GTEST_SKIP() << "png-inspect not built";
     TempDir dir;
     const std::string missing = dir.file("missing.png");
+    // On standard error, with a status of its own: standard output is for
+    // the result line alone.
     ProgramResult r = run_program({PNG_INSPECT_BIN, missing, "5"});
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, "failed\n");
-    EXPECT_EQ(r.err, missing + ": No such file or directory\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, missing + ": No such file or directory\npng-inspect: " + missing + ": cannot be loaded\n");
 
     const std::string text = dir.file("notes.txt");
     spill(text, "hello\n");
     r = run_program({PNG_INSPECT_BIN, text, "2"});
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, "File " + text + " does not have a valid PNG signature.\nfailed\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "File " + text + " does not have a valid PNG signature.\npng-inspect: " + text +
+                         ": cannot be loaded\n");
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{PNG_INSPECT_BIN}, {PNG_INSPECT_BIN, text},
@@ -508,29 +511,54 @@ TEST(PngInspect, ReportsFailuresWithTheLoadersOwnMessages) {
     }
 }
 
-// A header promising far more rows than memory holds: the decoded buffer
-// cannot be allocated, which is reported and cleaned up (the child process
-// runs under the same sanitizers, leak check included). Run in a child so a
-// sanitizer build can be told to let malloc fail instead of aborting.
-TEST(PngInspect, DecodedBufferThatCannotBeAllocatedIsReported) {
+// A header promising far more than a picture may take is refused before
+// anything is allocated; one within the cap whose decoded buffer still cannot
+// be allocated is reported and cleaned up (the child process runs under the
+// same sanitizers, leak check included). Run in a child so that a sanitizer
+// build can be told to let a large malloc fail instead of aborting.
+TEST(PngInspect, PicturesThatWouldTakeTooMuchMemoryAreRefused) {
     if (std::string(PNG_INSPECT_BIN).empty()) GTEST_SKIP() << "png-inspect not built";
-    if (slurp("/proc/sys/vm/overcommit_memory").rfind("1", 0) == 0)
-        GTEST_SKIP() << "this system grants any allocation";
-    TempDir dir;
-    std::string bytes = small_png(dir);
-    // RGB, 1,000,000 × 65535: 4 MB a row once the filler is added, 262 GB in all.
-    patch_header_size(bytes, 1000000, 65535);
-    const std::string path = dir.file("huge.png");
-    spill(path, bytes);
-    const char* old = getenv("ASAN_OPTIONS");
-    const std::string saved = old ? old : "";
-    setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1").c_str(), 1);
-    const ProgramResult r = run_program({PNG_INSPECT_BIN, path, "5"});
-    if (old) setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
-    EXPECT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_EQ(r.out, "failed\n");
-    EXPECT_EQ(r.err, "malloc returned null on data\n");
+#if defined(__SANITIZE_ADDRESS__)
+    const bool sanitized = true;
+#else
+    const bool sanitized = false;
+#endif
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        const char* asan_options;   // null: none needed
+        std::string says;
+    } cases[] = {
+        // RGB, 1,000,000 x 65535: 4 MB a row once the filler is added, 262 GB in all.
+        {"far past the cap", 1000000, 65535, nullptr,
+         "1000000 x 65535 pixels, more than a picture may take (64 MiB decoded)\n"},
+        {"just past the cap", 4096, 4097, nullptr, "4096 x 4097 pixels, more than a picture may take (64 MiB decoded)\n"},
+        // 24 MB decoded: within the cap, but more than the allocator grants.
+        {"within the cap, more than malloc grants", 3000, 2000, "allocator_may_return_null=1:max_allocation_size_mb=8",
+         "malloc returned null on data\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asan_options && !sanitized) continue;   // only a sanitizer build can make malloc fail here
+        TempDir dir;
+        std::string bytes = small_png(dir);
+        patch_header_size(bytes, c.width, c.height);
+        const std::string path = dir.file("huge.png");
+        spill(path, bytes);
+        const char* old = getenv("ASAN_OPTIONS");
+        const std::string saved = old ? old : "";
+        if (c.asan_options)
+            setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + c.asan_options).c_str(), 1);
+        const ProgramResult r = run_program({PNG_INSPECT_BIN, path, "5"});
+        if (old) setenv("ASAN_OPTIONS", saved.c_str(), 1);
+        else unsetenv("ASAN_OPTIONS");
+        EXPECT_EQ(r.exit_status, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        // The sanitizer's own warning of the refused allocation aside.
+        std::string err = r.err;
+        if (err.rfind("==", 0) == 0) err.erase(0, err.find('\n') + 1);
+        EXPECT_EQ(err, (c.says[0] == 'm' ? "" : path + ": ") + c.says + "png-inspect: " + path + ": cannot be loaded\n");
+    }
 }
 
 }  // namespace

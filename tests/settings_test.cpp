@@ -62,9 +62,14 @@ TEST(Settings, TheFileWrittenOnTheFirstStartReadsBackAsTheDefaults) {
     EXPECT_EQ(d.scale, 0);
     EXPECT_FALSE(d.fullscreen);
     // Every button has its line.
-    for (int bit = 0; bit < PAD_BITS; ++bit)
-        EXPECT_NE(default_settings_text().find("\n" + std::string(pad_button_setting(static_cast<PadBit>(bit))) + " = "),
-                  std::string::npos);
+    // The line is put together in steps: GCC 12's optimiser sees a false
+    // overlap in "\n" + std::string(...) and stops a Release build.
+    for (int bit = 0; bit < PAD_BITS; ++bit) {
+        std::string line = "\n";
+        line += pad_button_setting(static_cast<PadBit>(bit));
+        line += " = ";
+        EXPECT_NE(default_settings_text().find(line), std::string::npos);
+    }
 }
 
 // The file's own list of key names: every one of them is a key.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -122,10 +123,9 @@ TEST(StartUp, EveryPictureIsNeeded) {
         const auto before = snapshot(d.path);
         ProgramResult r = start_in(d.path);
         EXPECT_EQ(r.exit_status, 1);
-        // The loader's own line, then start-up's.
-        EXPECT_EQ(r.err, std::string(name) + ": No such file or directory\n" +
-                             "Cannot start without the picture \"" + name +
-                             "\": No such file or directory.\n");
+        // One line, naming the picture and the folder it was looked for in.
+        EXPECT_EQ(r.err, "Cannot start without the picture \"" + std::string(name) + "\" in " + d.path +
+                             ": No such file or directory.\n");
         EXPECT_EQ(snapshot(d.path), before);
     }
 }
@@ -208,7 +208,7 @@ TEST(StartUp, DamagedPicturesAreNamed) {
         {"not a PNG", "ball.png", [](const std::string& path) { write_file(path, "a picture\n"); },
          "not a PNG file"},
         {"empty", "board/7.png", [](const std::string& path) { write_file(path, ""); },
-         "not a PNG file"},
+         "an empty file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,8 +220,8 @@ TEST(StartUp, DamagedPicturesAreNamed) {
         EXPECT_EQ(r.exit_status, 1);
         const std::vector<std::string> lines = lines_of(r.err);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), std::string("Cannot start without the picture \"") + c.name +
-                                    "\": " + c.says + (c.says[0] == 'n' ? "." : ", it cannot be decoded."));
+        EXPECT_EQ(lines.back(), std::string("Cannot start without the picture \"") + c.name + "\" in " + d.path +
+                                    ": " + c.says + (c.says[0] == 'd' ? ", it cannot be decoded." : "."));
         EXPECT_EQ(r.out.find("look-up table"), std::string::npos) << "started past the pictures";
         EXPECT_EQ(snapshot(d.path), before);
     }
@@ -295,11 +295,12 @@ TEST(StartUp, UnwritableCachesLeaveTheDirectoryAsItWas) {
         bool read_only;
         bool stale_cache;
         const char* says;
+        const char* folder;       // what the line says of the folder first
     } cases[] = {
-        {"read-only data directory", true, false, "Read-only file system"},
-        {"read-only data directory with a stale cache", true, true, "Read-only file system"},
-        {"disk full", false, false, "No space left on device"},
-        {"disk full with a stale cache", false, true, "No space left on device"},
+        {"read-only data directory", true, false, "Read-only file system", "the data folder "},
+        {"read-only data directory with a stale cache", true, true, "Read-only file system", "the data folder "},
+        {"disk full", false, false, "No space left on device", ""},
+        {"disk full with a stale cache", false, true, "No space left on device", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,8 +320,62 @@ TEST(StartUp, UnwritableCachesLeaveTheDirectoryAsItWas) {
             lines.erase(lines.begin());
         }
         ASSERT_EQ(lines.size(), 1u) << r.err;
-        EXPECT_EQ(lines[0], CACHE + ": " + c.says);
+        EXPECT_EQ(lines[0].rfind(CACHE + ": " + c.folder, 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("the table is kept in memory only"), std::string::npos) << lines[0];
         EXPECT_EQ(snapshot(after.path), before);
+    }
+}
+
+// argv with every fsync of the program failing: the test library that fails
+// them preloaded (past the sanitizers' check that their runtime loads first).
+std::vector<std::string> with_failing_fsync(const std::vector<std::string>& argv) {
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::vector<std::string> run = {
+        "/usr/bin/env",
+        std::string(PROGRAMS_UNDER_QEMU ? "QEMU_SET_ENV=LD_PRELOAD=" : "LD_PRELOAD=") + FAILING_FSYNC_LIB,
+        "ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0"};
+    run.insert(run.end(), argv.begin(), argv.end());
+    return run;
+}
+
+// A cache the disk does not promise to keep (its fsync fails) is no cache:
+// the game says so with the system's reason in one line, leaves neither the
+// file nor a partial one (a previous cache stays as it was), and plays on
+// with the table it built, the very match it plays with a cache.
+TEST(StartUp, ACacheThatCannotBeSyncedIsNotKept) {
+    struct Case {
+        const char* what;
+        bool stale_cache;
+    } cases[] = {
+        {"no cache before", false},
+        {"a stale cache before", true},
+    };
+    const HeadlessRun with_cache = run_headless({"--seed", "3", "--frames", "200"});
+    ASSERT_EQ(with_cache.result.exit_status, 0) << with_cache.result.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d, work;
+        std::filesystem::copy(warm_data_dir(), d.path, std::filesystem::copy_options::recursive);
+        std::filesystem::remove(d.file(CACHE));
+        if (c.stale_cache) write_file(d.file(CACHE), std::string(84, 'x'));
+        const auto before = snapshot(d.path);
+        ProgramResult r = run_program(with_failing_fsync(
+            {HEADLESS_BIN, "--seed", "3", "--frames", "200", "--data", d.path, "--trace", work.file("trace.jsonl")}));
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, GENERATION.size()), GENERATION);
+        std::vector<std::string> lines = lines_of(r.err);
+        if (c.stale_cache) {
+            ASSERT_EQ(lines.size(), 2u) << r.err;
+            EXPECT_EQ(lines[0].rfind(CACHE + ": made with other table parameters", 0), 0u) << r.err;
+            lines.erase(lines.begin());
+        }
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_EQ(lines[0], CACHE + ": Input/output error; the table is kept in memory only, and built again at the next start");
+        EXPECT_EQ(snapshot(d.path), before);
+        EXPECT_TRUE(read_file(work.file("trace.jsonl")) == with_cache.trace_text)
+            << "the match differs from the one played with a cache";
     }
 }
 
@@ -337,7 +392,9 @@ TEST(StartUp, DataDirectoryWithoutWritePermissionKeepsItsContents) {
     ProgramResult r = start_in(d.path);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, GENERATION.size()), GENERATION);
-    EXPECT_EQ(r.err, CACHE + ": Permission denied\n");
+    EXPECT_EQ(r.err, CACHE + ": the data folder " + d.path +
+                         " is not writable (Permission denied); the table is kept in memory only, and built "
+                         "again at the next start\n");
     EXPECT_EQ(snapshot(d.path), before);
 }
 

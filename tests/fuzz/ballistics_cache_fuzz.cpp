@@ -14,7 +14,8 @@
 // and read by the game's own loader. Whether or not it is taken, aiming then
 // runs over every cell with the table as it stands, and once more with the
 // file's body put in the table unchecked: it must stay inside the table and
-// free of overflow whatever the table holds.
+// free of overflow whatever the table holds. A file that is taken gets its
+// checksum, and is taken again by its checksum.
 #include <unistd.h>
 
 #include <cstdint>
@@ -39,6 +40,7 @@ char scratch_dir[] = "/tmp/tennis-fuzz-lut-XXXXXX";
 
 void remove_scratch() {
     unlink(LUT_FILE_NAME);
+    unlink(LUT_SUM_FILE_NAME);
     if (chdir("/") == 0) rmdir(scratch_dir);
 }
 
@@ -106,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             memcpy(file.data() + q, data, std::min(size, file.size() - q));
     }
     write_whole(file, file.size());
+    // Each file is judged on its own: a checksum left by the one before would
+    // disagree with it. (The loader writes one for every file it takes.)
+    unlink(LUT_SUM_FILE_NAME);
 
     // The table holds the good build before every run.
     bool rebuild = true;
@@ -124,6 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (lut[i][j][k].speed < LUT_LEAST_SPEED || lut[i][j][k].speed > LUT_GREATEST_SPEED)
                         abort();
             }
+        // The checksum the loader wrote for it agrees at the next start.
+        bool again = true;
+        if (!load_ballistics_cache(again) || again) abort();
     }
     aim_everywhere(data, size);
 

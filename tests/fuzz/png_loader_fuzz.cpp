@@ -23,14 +23,12 @@
 #include "images/images.hpp"
 
 // A header may claim up to 65535 x 65535 pixels (17 GB decoded) in a few
-// bytes, and the loader then asks for that much before reading a row. On the
-// console such a request simply fails; here the sanitizer would grant it and
-// then write 2 GB of shadow memory to mark it freed (even a few hundred MB
-// slow each run tenfold). So, like a small machine, the run refuses any
-// single allocation over 64 MB (the game's largest picture needs 300 kB),
-// and the loader's own path for a failed allocation is what gets exercised.
+// bytes; the loader refuses anything past PNG_MAX_DECODED_BYTES (64 MiB)
+// before it allocates. Below that, like a small machine, the run refuses any
+// single allocation over 32 MB (the game's largest picture needs 300 kB), so
+// that the loader's own path for a failed allocation is exercised too.
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=64";
+    return "allocator_may_return_null=1:max_allocation_size_mb=32";
 }
 
 namespace {
@@ -89,6 +87,8 @@ void load_in_every_mode(const uint8_t* data, size_t size) {
         // long as the mode says: its last byte must be there to read.
         if (bits > 16 || (bits == 0) != (w == 0) || (bits && (w >> (bits - 1)) != 1)) abort();
         const size_t n = expected_bytes(w, h, bits, mode);
+        // Nothing past the cap is ever decoded.
+        if (n > PNG_MAX_DECODED_BYTES) abort();
         if (n) {
             volatile uint8_t last = static_cast<const uint8_t*>(pixels)[n - 1];
             (void)last;

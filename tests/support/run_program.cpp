@@ -92,7 +92,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 void copy_data_dir(const std::string& to) {
-    std::filesystem::copy(DATA_DIR, to,
+    std::filesystem::copy(TEST_DATA_DIR, to,
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
 }

@@ -26,5 +26,6 @@ struct TempDir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
-// A copy of the game's data directory (pictures and, if built, the cache).
+// A copy of the tests' data folder: the painted pictures and a finished
+// ballistics cache, made by the build and never played in.
 void copy_data_dir(const std::string& to);

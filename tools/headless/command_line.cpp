@@ -12,7 +12,39 @@
 #include <unistd.h>
 
 #include "shell/recording.hpp"
+#include "sim/step.hpp"
 #include "tools/headless/command_line.hpp"
+
+namespace {
+
+// The virtual clock is 32 bits of milliseconds, and the game reads the time
+// between two readings as their difference: a frame that costs 2^31 ms or
+// more reads as time running backwards, and a run of known length must not
+// carry the clock past its last millisecond.
+bool clock_stays_in_range(const RunnerSettings& run, std::string& error) {
+    if (run.frame_ms == 0 && run.jitter_ms == 0) return true;
+    const std::string which = run.jitter_ms == 0 ? "--frame-ms " + std::to_string(run.frame_ms)
+                              : run.frame_ms == 0 ? "--jitter " + std::to_string(run.jitter_ms)
+                                                  : "--frame-ms " + std::to_string(run.frame_ms) + " with --jitter " +
+                                                        std::to_string(run.jitter_ms);
+    const uint64_t cost = uint64_t{run.frame_ms} + run.jitter_ms;
+    if (cost > INT32_MAX) {
+        error = which + ": a frame may cost at most " + std::to_string(INT32_MAX) +
+                " ms, or the clock would seem to run backwards";
+        return false;
+    }
+    // Each frame moves the clock on by its cost, and by at least a frame's time.
+    const uint64_t per_frame = std::max<uint64_t>(cost, FRAME_MS);
+    if (run.frames > 0 && per_frame * static_cast<uint64_t>(run.frames) > UINT32_MAX) {
+        error = which + ": " + std::to_string(run.frames) + " frames would carry the clock past " +
+                std::to_string(UINT32_MAX) + " ms (at most " + std::to_string(UINT32_MAX / per_frame) +
+                " frames at that cost)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
                         std::string& error) {
@@ -128,65 +160,52 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
             return false;
         }
     }
-    return true;
+    return clock_stays_in_range(o.run, error);
 }
 
 bool open_runner_files(RunnerOptions& o, std::string& error) {
-    if (!o.input_path.empty()) {
-        std::ifstream in(o.input_path, std::ios::binary);
-        if (!in) {
-            error = shown(o.input_path) + ": " + strerror(errno);
-            return false;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string why;
-        if (!parse_button_script(text.str(), o.machine.script, why)) {
-            error = shown(o.input_path) + ": " + why;
-            return false;
-        }
-    }
-    if (!o.dump_dir.empty()) {
-        if (mkdir(o.dump_dir.c_str(), 0777) != 0 && errno != EEXIST) {
-            error = shown(o.dump_dir) + ": " + strerror(errno);
-            return false;
-        }
-        char resolved[PATH_MAX];
-        if (!realpath(o.dump_dir.c_str(), resolved)) {
-            error = shown(o.dump_dir) + ": " + strerror(errno);
-            return false;
-        }
-        struct stat st {};
-        if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
-            error = shown(o.dump_dir) + ": not a directory";
-            return false;
-        }
-        o.run.dump_dir = resolved;
-    }
+    // What the run reads first: the script, the recording to play, the data
+    // folder. Nothing is written before all of it is found good.
+    if (!o.input_path.empty() && !read_button_script(o.input_path, o.machine.script, error)) return false;
     if (!o.replay_path.empty()) {
         static Replay replay;
         if (!open_replay(replay, o.replay_path.c_str(), error)) return false;
         o.game.replay = &replay;
     }
-    if (!o.machine.audio_path.empty() && o.machine.audio_path[0] != '/') {
-        // Written at the end, after the change to --data.
-        char here[PATH_MAX];
-        if (getcwd(here, sizeof here)) o.machine.audio_path = std::string(here) + "/" + o.machine.audio_path;
-    }
-    if (!o.record_path.empty()) {
-        // Named from where the runner started, kept after the change to --data.
-        static std::string record;
-        char here[PATH_MAX];
-        record = o.record_path[0] == '/' || !getcwd(here, sizeof here) ? o.record_path
-                                                                        : std::string(here) + "/" + o.record_path;
-        o.game.record_path = record.c_str();
-    }
-    if (!o.trace_path.empty()) {
-        o.game.trace = fopen(o.trace_path.c_str(), "w");
-        if (!o.game.trace) {
-            error = shown(o.trace_path) + ": " + strerror(errno);
+    if (!o.data_dir.empty()) {
+        struct stat st {};
+        const bool found = stat(o.data_dir.c_str(), &st) == 0;
+        if (!found || !S_ISDIR(st.st_mode)) {
+            error = shown(o.data_dir) + ": " + strerror(found ? ENOTDIR : errno);
             return false;
         }
     }
+    // Then the outputs: each must be writable, and none may be an input, a
+    // file of the game's or another output.
+    const std::vector<RunFile> files = {{"--input", o.input_path}, {"--replay", o.replay_path},
+                                        {"--trace", o.trace_path}, {"--record", o.record_path},
+                                        {"--dump-audio", o.machine.audio_path}};
+    for (const RunFile& output : {files[2], files[3], files[4]}) {
+        if (output.path.empty()) continue;
+        std::vector<RunFile> others;
+        for (const RunFile& f : files)
+            if (strcmp(f.option, output.option) != 0) others.push_back(f);
+        error = output_refusal(output, others, o.data_dir);
+        if (!error.empty()) return false;
+    }
+    if (!o.dump_dir.empty()) {
+        error = output_folder_refusal(o.dump_dir);
+        if (!error.empty()) return false;
+    }
+    // Named from where the runner started, kept after the change to --data;
+    // each is made once start-up is done.
+    static std::string record, trace;
+    record = absolute_path(o.record_path);
+    trace = absolute_path(o.trace_path);
+    o.game.record_path = record.empty() ? nullptr : record.c_str();
+    o.game.record_named = !record.empty();
+    o.game.trace_path = trace.empty() ? nullptr : trace.c_str();
+    o.run.dump_dir = absolute_path(o.dump_dir);
+    o.machine.audio_path = absolute_path(o.machine.audio_path);
     return true;
 }

@@ -1,26 +1,56 @@
 #include "tools/headless/frame_dump.hpp"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/screen.hpp"
+#include "shell/program_info.hpp"
 
-bool write_framebuffer_png(const std::string& path, const uint16_t* framebuffer) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) {
-        perror(path.c_str());
-        return false;
+namespace {
+
+// The file being written, and the system's reason when a write failed. The
+// library's own messages (such as "Write Error", with no file name) are not
+// printed: the caller says what failed, and where.
+struct PngOut {
+    FILE* file;
+    int error;
+};
+
+void write_bytes(png_structp png, png_bytep data, size_t n) {
+    auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
+    if (fwrite(data, 1, n, out->file) != n) {
+        out->error = errno ? errno : EIO;
+        png_error(png, "write");
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+}
+
+void flush_bytes(png_structp png) {
+    auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
+    if (fflush(out->file) != 0) {
+        out->error = errno ? errno : EIO;
+        png_error(png, "flush");
+    }
+}
+
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
+// Encodes the picture into out->file; false when anything failed.
+bool encode(PngOut* out, const uint16_t* framebuffer) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(f);
+        if (out->error == 0) out->error = ENOMEM;
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, out, write_bytes, flush_bytes);
     png_set_IHDR(png, info, SCREEN_W, SCREEN_H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -39,11 +69,48 @@ bool write_framebuffer_png(const std::string& path, const uint16_t* framebuffer)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    return true;
 }
 
-void dump_frame(const std::string& dir, int64_t frame, const uint16_t* framebuffer) {
+}  // namespace
+
+bool write_framebuffer_png(const std::string& path, const uint16_t* framebuffer, std::string& error) {
+    const std::string temp = path + ".part";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (!f) {
+        error = strerror(errno);
+        if (fd >= 0) close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    PngOut out{f, 0};
+    bool ok = encode(&out, framebuffer);
+    if (ok && fflush(f) != 0) {
+        out.error = errno;
+        ok = false;
+    }
+    if (fclose(f) != 0 && ok) {
+        out.error = errno;
+        ok = false;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        out.error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        error = strerror(out.error ? out.error : EIO);
+        unlink(temp.c_str());
+    }
+    return ok;
+}
+
+bool dump_frame(const std::string& dir, int64_t frame, const uint16_t* framebuffer, std::string& error) {
     char name[32];
     snprintf(name, sizeof name, "/frame_%06" PRId64 ".png", frame);
-    write_framebuffer_png(dir + name, framebuffer);
+    const std::string path = dir + name;
+    std::string why;
+    if (write_framebuffer_png(path, framebuffer, why)) return true;
+    error = shown(path) + ": " + why;
+    return false;
 }

@@ -48,10 +48,12 @@ const char USAGE[] =
     "  --version         the game's version\n"
     "\n"
     "Exit status: 0 after a normal end (also a recording cut short: it plays to its\n"
-    "last whole frame), 2 for a bad command line, script or recording, 3 when a\n"
-    "help screen waits for a button change the script never gives, 4 when a\n"
-    "recording is damaged or its match no longer follows it, 5 when a network\n"
-    "match's two machines play different matches.\n";
+    "last whole frame), 1 when the game cannot start, 2 for a bad command line,\n"
+    "script or recording, 3 when a help screen waits for a button change the\n"
+    "script never gives, 4 when a recording is damaged or its match no longer\n"
+    "follows it, 5 when a network match's two machines play different matches,\n"
+    "6 when an output (the trace, the recording, a frame dump, standard output)\n"
+    "could not be written.\n";
 
 }  // namespace
 
@@ -76,9 +78,5 @@ int main(int argc, char** argv) {
     runner = options.run;
     options.game.program = "tennis-headless";
     const int status = game_main(options.game);
-    if (options.game.trace && fclose(options.game.trace) != 0) {
-        fprintf(stderr, "tennis-headless: %s: %s\n", shown(options.trace_path).c_str(), strerror(errno));
-        return status ? status : 1;
-    }
-    return status;
+    return status == 0 && runner.dumps_failed ? EXIT_OUTPUT_FAILED : status;
 }

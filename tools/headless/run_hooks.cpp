@@ -2,7 +2,14 @@
 // the frame's cost on the virtual clock; the frame count ends the run.
 #include "shell/run_hooks.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/headless.hpp"
+#include "shell/program_info.hpp"
 #include "tools/headless/frame_dump.hpp"
 #include "tools/headless/runner.hpp"
 
@@ -22,17 +29,30 @@ uint32_t next_jitter(uint32_t max_ms) {
     return static_cast<uint32_t>(z % (static_cast<uint64_t>(max_ms) + 1));
 }
 
+// A dump that cannot be written is said once, and no more are tried.
+void dumps_fail(const Game& game, const std::string& why) {
+    fflush(stdout);
+    fprintf(stderr, "%s: %s; no more frames are dumped\n", game.setup.program, why.c_str());
+    runner.dump_dir.clear();
+    runner.dumps_failed = true;
+}
+
 }  // namespace
 
-bool startup_finished(const Game&) {
+bool startup_finished(const Game& game) {
     jitter_state = headless.seed;
+    // The dump folder is made only once start-up has gone through.
+    if (!runner.dump_dir.empty() && mkdir(runner.dump_dir.c_str(), 0777) != 0 && errno != EEXIST)
+        dumps_fail(game, shown(runner.dump_dir) + ": " + strerror(errno));
     return runner.frames == 0;
 }
 
 bool frame_finished(const Game& game) {
     if (runner.watch_frame) runner.watch_frame(game, game.frame);
-    if (!runner.dump_dir.empty() && game.frame % runner.every == 0)
-        dump_frame(runner.dump_dir, game.frame, headless_framebuffer());
+    std::string why;
+    if (!runner.dump_dir.empty() && game.frame % runner.every == 0 &&
+        !dump_frame(runner.dump_dir, game.frame, headless_framebuffer(), why))
+        dumps_fail(game, why);
     headless_charge(runner.frame_ms);
     if (runner.jitter_ms) headless_charge(next_jitter(runner.jitter_ms));
     return runner.frames >= 0 && game.frame >= runner.frames;

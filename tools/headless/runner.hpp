@@ -11,8 +11,9 @@ struct RunnerSettings {
     int64_t frames = -1;              // -1: until the game quits
     uint32_t frame_ms = 0;
     uint32_t jitter_ms = 0;
-    std::string dump_dir;             // empty: no frame dumps
+    std::string dump_dir;             // empty: no frame dumps (absolute; made once start-up is done)
     uint32_t every = 1;
+    bool dumps_failed = false;        // a dump could not be written: said, and dumping stopped
     // A tool that watches every frame (the soak) sets this; the game never does.
     void (*watch_frame)(const Game& game, int64_t frame) = nullptr;
 };

@@ -1,6 +1,8 @@
 // png-inspect FILE MODE: loads one picture the way the game does and prints
 // its size and a hash of the elements the loader wrote, so two builds (or two
 // implementations) of the loader can be compared file by file.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +54,8 @@ const char USAGE[] =
     "usage: png-inspect FILE MODE\n"
     "Loads one picture the way the game does and prints its size and a hash of\n"
     "its pixels. MODE is the loader's layout, 0 to 5 (the game's pictures use 5,\n"
-    "RGB565, and 2, an 8-bit mask).\n"
+    "RGB565, and 2, an 8-bit mask). A file that cannot be loaded is said on\n"
+    "standard error, with exit status 1.\n"
     "\n"
     "  --help       this text\n"
     "  --version    the game's version\n";
@@ -75,10 +78,21 @@ int main(int argc, char** argv) {
     const auto mode = static_cast<uint8_t>(argv[2][0] - '0');
     uint16_t width = 0, height = 0;
     uint8_t width_bits = 0;
+    // Standard output is for the result line alone: whatever the loader says
+    // about a file it cannot load (it prints some of that on standard
+    // output) goes to standard error.
+    fflush(stdout);
+    const int saved_stdout = dup(STDOUT_FILENO);
+    if (saved_stdout >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
     void* pixels = load_png(argv[1], &width, &height, &width_bits, mode);
+    fflush(stdout);
+    if (saved_stdout >= 0) {
+        dup2(saved_stdout, STDOUT_FILENO);
+        close(saved_stdout);
+    }
     if (!pixels) {
-        printf("failed\n");
-        return 0;
+        fprintf(stderr, "png-inspect: %s: cannot be loaded\n", shown(argv[1]).c_str());
+        return 1;
     }
     printf("width=%u height=%u width_bits=%u hash=%08x\n", unsigned{width}, unsigned{height},
            unsigned{width_bits}, hash_pixels(pixels, width, height, width_bits, mode));
