@@ -316,6 +316,10 @@ const DesktopKey DESKTOP_KEYS[] = {
     {"2", "2", "hand player 2 to the computer or back (Y)", PAD_Y},
     {"F1", "f1", "help screen and pause (SELECT)", PAD_SELECT},
     {"Escape", "escape", "quit (START)", PAD_START},
+    {"minus", "minus", "volume down", PAD_VOLUME_DOWN},
+    {"KP_Subtract", "keypad minus", "volume down", PAD_VOLUME_DOWN},
+    {"equal", "equals", "volume up", PAD_VOLUME_UP},
+    {"KP_Add", "keypad plus", "volume up", PAD_VOLUME_UP},
 };
 
 // The table holds every key the settings file binds by default, each with
@@ -1153,7 +1157,7 @@ TEST(DesktopWithoutDisplay, SaysSoInOneLineUnlessTheUserChoseADriver) {
     }
     // The user's own choice: SDL's dummy driver, which needs no display, runs
     // the game until a signal ends it.
-    const ProgramResult r = run_program({"/usr/bin/env", "-u", "DISPLAY", "SDL_VIDEODRIVER=dummy", env_home, env_config,
+    const ProgramResult r = run_program({"/usr/bin/env", "-u", "DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", env_home, env_config,
                                          env_cache, "/usr/bin/timeout", "--preserve-status", "-s", "TERM", "3", DESKTOP_BIN,
                                          "--data", data.path});
     EXPECT_EQ(r.exit_status, 0) << r.err;

@@ -5,6 +5,8 @@
 // nothing happened; a strike is louder than a bounce. The volume buttons are
 // heard and never change the match; a missing or damaged sound file is one
 // line and the game plays on.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -342,6 +344,13 @@ TEST(Sound, AMissingOrDamagedSoundFileIsOneLineAndTheGamePlaysOn) {
              write_file(p, b);
          },
          "not 16-bit mono PCM at 22050 Hz"},
+        // Neither of these may keep start-up waiting or reading.
+        {"a FIFO", [](const std::string& p) { std::filesystem::remove(p), mkfifo(p.c_str(), 0644); },
+         "not a regular file"},
+        {"/dev/zero", [](const std::string& p) { std::filesystem::remove(p), std::filesystem::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+        {"past the cap", [](const std::string& p) { write_file(p, read_file(p) + std::string(1 << 20, '\0')); },
+         "larger than an effect may be (1 MiB)"},
     };
     // Each file missing, and each damaged in one of the other ways.
     constexpr size_t KINDS = sizeof damages / sizeof damages[0];
