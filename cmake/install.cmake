@@ -1,5 +1,5 @@
 # The window game installed like any desktop game, by `cmake --install` or as
-# a Debian package from `cpack -G DEB`: the program in bin/, its pictures in
+# a Debian package from `cpack -G DEB`: the program in bin/, its pictures and sounds in
 # share/inchworm-tennis/ (where the installed program looks for them,
 # relative to itself), a menu entry in share/applications/ and the painted
 # icon in the hicolor theme of share/icons/. Nothing else of the build is
@@ -10,7 +10,7 @@ install(TARGETS tennis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The pictures as the painter made them; the ballistics cache that the build's
 # own runs leave beside them is the user's to build (it goes to the user's
 # cache folder, since an installed folder is never written to).
-foreach(picture ${TENNIS_PICTURES})
+foreach(picture ${TENNIS_PICTURES} ${TENNIS_SOUNDS})
   file(RELATIVE_PATH name ${TENNIS_DATA_DIR} ${picture})
   get_filename_component(sub ${name} DIRECTORY)
   install(FILES ${picture} DESTINATION ${CMAKE_INSTALL_DATADIR}/inchworm-tennis/${sub})
@@ -28,8 +28,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Inchworm Tennis is a two-player tennis game: each player is a soft box that\n"
   "crawls sideways like an inchworm and jumps, and the ball flies with gravity\n"
   "and air drag. Two players share one keyboard, or one plays the computer.\n"
-  "Keys and gamepads can be bound to any of the game's buttons, and the window\n"
-  "scales to any screen, fullscreen too.")
+  "Keys and gamepads can be bound to any of the game's buttons, the window\n"
+  "scales to any screen, fullscreen too, and every strike and bounce is heard.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -89,3 +89,6 @@ void launcher_exec() {
 
 // The console plays matches; it has no playback keys.
 PlaybackKeys playback_keys() { return PlaybackKeys{}; }
+
+// Its pad has volume buttons, and no mute key.
+int32_t mute_presses() { return 0; }

@@ -37,6 +37,11 @@ std::vector<DesktopBinding> gamepad_bindings;
 // The bits each gamepad button holds outside the stick, for the latch.
 uint32_t gamepad_button_bits[256];
 
+// The keys and gamepad buttons that mute, and their presses not yet counted.
+bool key_mutes[SDLK_LAST];
+bool gamepad_button_mutes[256];
+int32_t mute_pressed = 0;
+
 // Presses seen since the last read: each counts as held in the next read
 // even when it was released before, so that no tap is lost between polls.
 uint32_t latched = 0;
@@ -155,13 +160,17 @@ void handle(const SDL_Event& event) {
         case SDL_KEYDOWN: {
             const SDLKey key = event.key.keysym.sym;
             latched |= key < SDLK_LAST ? key_bits[key] : 0;
+            if (key < SDLK_LAST && key_mutes[key]) ++mute_pressed;
             const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
             if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
                 toggle_fullscreen();
             break;
         }
         case SDL_JOYBUTTONDOWN:
-            if (event.jbutton.which == 0) latched |= gamepad_button_bits[event.jbutton.button];
+            if (event.jbutton.which == 0) {
+                latched |= gamepad_button_bits[event.jbutton.button];
+                if (gamepad_button_mutes[event.jbutton.button]) ++mute_pressed;
+            }
             break;
         case SDL_VIDEORESIZE:
             if (!fullscreen && (event.resize.w != window->w || event.resize.h != window->h)) {
@@ -192,6 +201,14 @@ void desktop_configure(const DesktopSettings& s) {
     for (uint32_t& bits : gamepad_button_bits) bits = 0;
     bound_keys.clear();
     gamepad_bindings.clear();
+    for (bool& m : key_mutes) m = false;
+    for (bool& m : gamepad_button_mutes) m = false;
+    for (size_t i = 0; i < s.mute_count; ++i) {
+        const DesktopInput& in = s.mute[i];
+        if (in.kind == DesktopInputKind::key && in.number >= 0 && in.number < SDLK_LAST) key_mutes[in.number] = true;
+        if (in.kind == DesktopInputKind::gamepad_button && in.number >= 0 && in.number < 256)
+            gamepad_button_mutes[in.number] = true;
+    }
     for (size_t i = 0; i < s.binding_count; ++i) {
         const DesktopBinding& b = s.bindings[i];
         const DesktopInput& in = b.input;
@@ -291,6 +308,12 @@ void screen_shown(Shown) {
     if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
     SDL_UpdateRects(window, count, rects);
     pump_events();
+}
+
+int32_t mute_presses() {
+    const int32_t n = mute_pressed;
+    mute_pressed = 0;
+    return n;
 }
 
 // There is no launcher on a desktop: the game simply ends.

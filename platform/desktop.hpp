@@ -40,6 +40,10 @@ struct DesktopSettings {
     bool fullscreen = false;      // start fullscreen (F11 or Alt+Enter switch while playing)
     const DesktopBinding* bindings = nullptr;  // copied by desktop_configure
     size_t binding_count = 0;
+    // The inputs that mute and unmute the sound (keys and gamepad buttons;
+    // mute_presses counts their presses). Copied by desktop_configure.
+    const DesktopInput* mute = nullptr;
+    size_t mute_count = 0;
 };
 
 // Before the screen and the buttons open. Without it the window opens at the

@@ -75,5 +75,7 @@ void launcher_exec() {}
 // Nothing steers a headless replay but its recording.
 PlaybackKeys playback_keys() { return PlaybackKeys{}; }
 
+int32_t mute_presses() { return 0; }
+
 void headless_charge(uint32_t ms) { virtual_ms += ms; }
 const uint16_t* headless_framebuffer() { return framebuffer_memory; }

@@ -4,6 +4,7 @@
 // driving it charges a frame's cost.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ScriptLine {
@@ -15,6 +16,9 @@ struct HeadlessMachine {
     bool seeded = false;
     uint32_t seed = 0;                // the calendar time the game sees, when seeded
     std::vector<ScriptLine> script;   // times never decrease
+    // Where the run's sound is written at its end, mixed offline as a window
+    // would play it (empty: it is not mixed).
+    std::string audio_path;
 };
 
 extern HeadlessMachine headless;

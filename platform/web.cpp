@@ -201,3 +201,6 @@ void launcher_exec() {}
 // The page has its own title and no recordings to steer.
 void screen_title(const char*) {}
 PlaybackKeys playback_keys() { return PlaybackKeys{}; }
+
+// The page plays no sound.
+int32_t mute_presses() { return 0; }

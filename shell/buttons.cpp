@@ -8,6 +8,7 @@
 #include "platform/playback.hpp"
 #include "platform/screen.hpp"
 #include "render/render.hpp"
+#include "shell/effects.hpp"
 #include "shell/recording.hpp"
 #include "shell/shell.hpp"
 
@@ -31,6 +32,7 @@ uint32_t read_masked(Game& g) {
         word = g.read_buffer & PAD_MASK;
     }
     if (g.recorder) record_word(*g.recorder, word);
+    take_sound_buttons(g, word);
     return word;
 }
 
@@ -76,10 +78,14 @@ void open_help_screen(Game& g) {
     show_fullscreen(g.pictures.help_image, g.framebuffer);
     screen_shown(Shown::help);
     g.help_released = 0;
+    play_effect(g, Effect::help_opened, g.poll_ms);
 }
 
 bool poll_help_screen(Game& g) {
     take_help_word(g.pad, read_masked(g));
     if (!help_button_down(g.pad)) g.help_released = 1;
-    return !(g.help_released && help_button_down(g.pad));
+    const bool up = !(g.help_released && help_button_down(g.pad));
+    // A replay's clock stands still while its help screen is up.
+    if (!up) play_effect(g, Effect::help_closed, g.setup.replay ? g.poll_ms : ticks());
+    return up;
 }

@@ -9,6 +9,7 @@
 #include "platform/playback.hpp"
 #include "platform/screen.hpp"
 #include "render/render.hpp"
+#include "shell/effects.hpp"
 #include "shell/recording.hpp"
 #include "shell/run_hooks.hpp"
 #include "shell/shell.hpp"
@@ -118,6 +119,7 @@ bool play_polled_frame(Game& g, uint32_t now, bool show) {
 
     g.events = play_frame(g.match, in);
     ++g.frame;
+    play_frame_effects(g);
     if (g.events.point_to) {
         char line[SCORE_LINE_BYTES];
         format_score_line(g.match, line);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/launcher.hpp"
+#include "platform/sound.hpp"
 #include "shell/net_match.hpp"
 #include "shell/program_info.hpp"
 #include "shell/recording.hpp"
@@ -97,6 +98,9 @@ int game_main(const GameSetup& setup) {
         if (game.setup.trace) write_trace_line(game.setup.trace, game, game.setup.trace_events);
         if (!startup_finished(game)) run_frame_loop(game);
     }
+    // The offline mix is an output like the trace: one that cannot be
+    // written fails the run.
+    if (!sound_close()) game.output_failed = true;
     const int status = finish_outputs(game, game.exit_status);
     fflush(nullptr);
     // The console's launcher replaces the process; a replay is not handed back.

@@ -8,6 +8,7 @@
 
 #include "platform/pad.hpp"
 #include "render/pictures.hpp"
+#include "shell/effects.hpp"
 #include "shell/pad_state.hpp"
 #include "sim/frame.hpp"
 #include "sim/match_state.hpp"
@@ -31,6 +32,7 @@ struct GameSetup {
     bool trace_events = false;
     bool record_named = false;        // the user named record_path: a recording that fails fails the run
     const NetSetup* net = nullptr;    // a match against another machine
+    bool start_muted = false;         // the sound starts muted (it can be unmuted)
 };
 
 struct Game {
@@ -61,4 +63,11 @@ struct Game {
     // A paced replay: when the last frame was shown, and whether it is paused.
     uint32_t pace_last;
     bool paused;
+
+    // The sound, which only listens: each effect's number on the machine's
+    // sound (-1: not loaded), the clock at the match's first frame (time 0
+    // of the effects), and the pad word its volume buttons were last seen in.
+    int32_t effect_sounds[EFFECT_COUNT];
+    uint32_t sound_origin;
+    uint32_t sound_word;
 };

@@ -1,4 +1,5 @@
 #include "shell/game_options.hpp"
+#include "shell/effects.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ struct OptionName {
     GameOptionSet bit;
     Takes takes;
     std::string GameOptions::*path;
+    bool GameOptions::*flag = nullptr;
 };
 
 constexpr OptionName OPTIONS[] = {
@@ -35,7 +37,8 @@ constexpr OptionName OPTIONS[] = {
     {"--trace", OPTION_TRACE, Takes::path, &GameOptions::trace_path},
     {"--settings", OPTION_SETTINGS, Takes::path, &GameOptions::settings_path},
     {"--scale", OPTION_SCALE, Takes::number, nullptr},
-    {"--fullscreen", OPTION_FULLSCREEN, Takes::nothing, nullptr},
+    {"--fullscreen", OPTION_FULLSCREEN, Takes::nothing, nullptr, &GameOptions::fullscreen},
+    {"--no-sound", OPTION_NO_SOUND, Takes::nothing, nullptr, &GameOptions::no_sound},
 };
 
 // A whole number from 1 to MAX_WINDOW_SCALE, nothing else.
@@ -123,8 +126,9 @@ bool port_number(const char* text, uint16_t& port) {
 }  // namespace
 
 bool is_game_data_file(const std::string& name) {
-    // The pictures start-up reads, and the ballistics cache with its checksum
-    // and the temporary files the two are written through.
+    // The pictures start-up reads, the sound effects, and the ballistics
+    // cache with its checksum and the temporary files the two are written
+    // through.
     static const char* const pictures[] = {
         "splash.png",   "map.png",      "background.png", "ball.png",     "ball_alpha.png",
         "board/00.png", "board/15.png", "board/30.png",   "board/40.png", "board/a.png",
@@ -134,6 +138,8 @@ bool is_game_data_file(const std::string& name) {
     if (name.rfind(LUT_FILE_NAME, 0) == 0) return true;
     for (const char* picture : pictures)
         if (name == picture) return true;
+    for (const char* effect : EFFECT_FILES)
+        if (name == effect) return true;
     return false;
 }
 
@@ -155,7 +161,8 @@ std::string output_refusal(const RunFile& output, const std::vector<RunFile>& ot
         if (other.path.empty() || !identify(other.path, that)) continue;
         const bool same = id.real == that.real || (id.exists && that.exists && id.dev == that.dev && id.ino == that.ino);
         if (!same) continue;
-        const bool output_too = strcmp(other.option, "--trace") == 0 || strcmp(other.option, "--record") == 0;
+        const bool output_too = strcmp(other.option, "--trace") == 0 || strcmp(other.option, "--record") == 0 ||
+                                strcmp(other.option, "--dump-audio") == 0;
         if (output_too)
             return std::string(output.option) + " " + name + " is the same file as " + other.option + " " +
                    shown(other.path);
@@ -253,7 +260,7 @@ int parse_game_options(int argc, char** argv, const char* name, const char* usag
             return 2;
         }
         if (found->takes == Takes::nothing) {
-            o.fullscreen = true;
+            o.*(found->flag) = true;
             continue;
         }
         if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -290,6 +297,7 @@ int parse_game_options(int argc, char** argv, const char* name, const char* usag
 int prepare_game(const char* name, const GameOptions& o, const std::string& default_record,
                  GameSetup& setup) {
     setup.program = name;
+    setup.start_muted = o.no_sound;
     // What the run reads comes first: nothing is written before all of it is found good.
     if (!o.replay_path.empty()) {
         static Replay replay;

@@ -16,6 +16,7 @@ enum GameOptionSet : unsigned {
     OPTION_SETTINGS = 32,         // --settings FILE
     OPTION_SCALE = 64,            // --scale N
     OPTION_FULLSCREEN = 128,      // --fullscreen
+    OPTION_NO_SOUND = 256,        // --no-sound
 };
 
 constexpr int32_t MAX_WINDOW_SCALE = 16;
@@ -32,6 +33,7 @@ struct GameOptions {
     std::string settings_path;   // empty: the user's settings file
     int32_t scale = 0;           // 0: as the settings say
     bool fullscreen = false;     // true: start fullscreen whatever the settings say
+    bool no_sound = false;       // start with the sound muted
 };
 
 // Reads the network option at args[i], if it is one (moving i past its

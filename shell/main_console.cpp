@@ -11,7 +11,7 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tennis-console [--data DIR] [--record FILE]\n"
+    "usage: tennis-console [--data DIR] [--record FILE] [--no-sound]\n"
     "Inchworm Tennis on the console: reads the pad from /dev/GPIO, draws on\n"
     "/dev/fb0 and, on quit, starts the console's menu launcher again. Every match\n"
     "is recorded: without --record, the last one is kept as last-match.replay\n"
@@ -20,6 +20,8 @@ const char USAGE[] =
     "  --data DIR      the folder with the game's pictures, where it also keeps its\n"
     "                  ballistics cache (default: the working directory)\n"
     "  --record FILE   record the match in FILE\n"
+    "  --no-sound      start with the sound muted (the volume buttons turn it\n"
+    "                  down and up)\n"
     "  --help          this text\n"
     "  --version       the game's version\n";
 
@@ -38,7 +40,7 @@ std::string last_match_path() {
 int main(int argc, char** argv) {
     GameOptions options;
     int status = parse_game_options(argc, argv, "tennis-console", USAGE,
-                                    OPTION_DATA | OPTION_RECORD, options);
+                                    OPTION_DATA | OPTION_RECORD | OPTION_NO_SOUND, options);
     if (status >= 0) return status;
     GameSetup setup;
     status = prepare_game("tennis-console", options, options.record_path.empty() ? last_match_path() : "",

@@ -19,7 +19,7 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tennis [--data DIR] [--settings FILE] [--scale N] [--fullscreen]\n"
+    "usage: tennis [--data DIR] [--settings FILE] [--scale N] [--fullscreen] [--no-sound]\n"
     "              [--record FILE | --replay FILE] [--trace FILE]\n"
     "              [--host [PORT] | --join HOST[:PORT]] [--input-delay F]\n"
     "Inchworm Tennis in a window: two players on one keyboard, or one of them\n"
@@ -38,6 +38,8 @@ const char USAGE[] =
     "                   a missing file is written with the defaults\n"
     "  --scale N        open the window at N times 320 x 240 (1 to 16)\n"
     "  --fullscreen     start fullscreen\n"
+    "  --no-sound       start with the sound muted (M mutes and unmutes, - and =\n"
+    "                   turn it down and up)\n"
     "  --record FILE    record the match in FILE\n"
     "  --replay FILE    play a recorded match at its pace: Space pauses and goes\n"
     "                   on, Right plays four times as fast while held, Esc ends\n"
@@ -177,7 +179,8 @@ int main(int argc, char** argv) {
     GameOptions options;
     int status = parse_game_options(argc, argv, "tennis", USAGE,
                                     OPTION_DATA | OPTION_RECORD | OPTION_REPLAY | OPTION_TRACE |
-                                        OPTION_NETWORK | OPTION_SETTINGS | OPTION_SCALE | OPTION_FULLSCREEN,
+                                        OPTION_NETWORK | OPTION_SETTINGS | OPTION_SCALE | OPTION_FULLSCREEN |
+                                        OPTION_NO_SOUND,
                                     options);
     if (status >= 0) return status;
 
@@ -204,6 +207,8 @@ int main(int argc, char** argv) {
     window.fullscreen = options.fullscreen || settings.fullscreen;
     window.bindings = bindings.data();
     window.binding_count = bindings.size();
+    window.mute = settings.mute.data();
+    window.mute_count = settings.mute.size();
     desktop_configure(window);
 
     GameSetup setup;

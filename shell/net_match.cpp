@@ -220,6 +220,7 @@ void handle(const uint8_t* bytes, size_t size) {
             if (s.paused && s.pause_at == m.frame) {
                 s.paused = false;
                 s.resumed_at = m.frame;
+                if (current) play_effect(*current, Effect::help_closed, current->last_tick);
             } else if (m.frame > s.confirmed) {
                 s.resume_asked = m.frame;
             }
@@ -316,6 +317,7 @@ void confirm(Game& g, const NetSetup& net) {
                 s.paused = true;
                 s.pause_at = f;
                 s.select_released_in_pause = false;
+                play_effect(g, Effect::help_opened, g.last_tick);
                 show_fullscreen(g.pictures.help_image, g.framebuffer);
                 // Not said to a headless machine: its watch for a help screen
                 // that can never close belongs to a match on one machine, and
@@ -376,6 +378,7 @@ uint32_t read_local_pad(Game& g) {
         else if (ticks() < want) delay(want - ticks());
     }
     buttons_read(g.gpio_fd, &g.read_buffer);
+    take_sound_buttons(g, g.read_buffer & PAD_MASK);
     return g.read_buffer & PAD_MASK;
 }
 
@@ -420,6 +423,7 @@ void watch_help(Game& g) {
         s.paused = false;
         s.resumed_at = s.pause_at;
         s.hide_select = true;
+        play_effect(g, Effect::help_closed, g.last_tick);
     }
 }
 
@@ -592,6 +596,7 @@ int run_network_match(Game& g, const NetSetup& net) {
     g.frame = 0;
     g.input = FrameInput{};
     g.input.now = FRAME_MS;
+    g.sound_origin = FRAME_MS;
     if (g.setup.record_path) {
         static Recorder recorder;
         const RecordingHeader header{RECORDING_FORMAT, RULES_VERSION, seed,

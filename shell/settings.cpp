@@ -38,8 +38,8 @@ constexpr ButtonSetting BUTTONS[PAD_BITS] = {
     {PAD_B, "pad_b", "up, right, gamepad button 1", "player 2 crawls toward the upper right (-x)"},
     {PAD_X, "pad_x", "down, left, gamepad button 2", "player 2 crawls toward the lower left (+x)"},
     {PAD_Y, "pad_y", "2, gamepad button 3", "hands player 2 to the computer, or back"},
-    {PAD_VOLUME_DOWN, "pad_volume_down", "none", "nothing in the game"},
-    {PAD_VOLUME_UP, "pad_volume_up", "none", "nothing in the game"},
+    {PAD_VOLUME_DOWN, "pad_volume_down", "minus, keypad minus", "the sound's volume down a step"},
+    {PAD_VOLUME_UP, "pad_volume_up", "equals, keypad plus", "the sound's volume up a step"},
     {PAD_STICK_PRESS, "pad_stick_press", "none", "nothing in the game"},
 };
 
@@ -75,7 +75,14 @@ const char HEAD[] =
     "# pad_right act as the console's stick: two at once hold the diagonal between\n"
     "# them (pad_up_left and so on) instead.\n"
     "#\n"
-    "# The help screen (F1) shows the default keys whatever is set here.\n";
+    "# The help screen (F1) shows the default keys whatever is set here.\n"
+    "\n"
+    "# The window's own key, which the console has not: mutes and unmutes the\n"
+    "# sound (--no-sound starts muted). Keys and gamepad buttons, or none.\n"
+    "mute = m\n";
+
+constexpr const char* MUTE_DEFAULTS = "m";
+constexpr int MUTE_SLOT = 2 + PAD_BITS;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -141,7 +148,7 @@ bool read_yes_no(std::string_view value, bool& flag) {
 
 // Where each setting was last given, so that a second line for it can say so.
 struct Seen {
-    int line[2 + PAD_BITS] = {};
+    int line[3 + PAD_BITS] = {};
 };
 
 }  // namespace
@@ -154,6 +161,8 @@ Settings default_settings() {
         std::string unused;
         read_inputs(b.defaults, s.buttons[b.bit], unused);
     }
+    std::string unused;
+    read_inputs(MUTE_DEFAULTS, s.mute, unused);
     return s;
 }
 
@@ -181,6 +190,7 @@ Settings read_settings(std::string_view text, const std::string& path,
         int slot = -1;
         if (name == "scale") slot = 0;
         else if (name == "fullscreen") slot = 1;
+        else if (name == "mute") slot = MUTE_SLOT;
         for (const ButtonSetting& b : BUTTONS)
             if (name == b.name) slot = 2 + b.bit;
         if (slot < 0) {
@@ -202,6 +212,17 @@ Settings read_settings(std::string_view text, const std::string& path,
             if (!read_yes_no(value, s.fullscreen))
                 warnings.push_back(where + "fullscreen \"" + std::string(value) +
                                    "\" is neither yes nor no; fullscreen keeps its default, no");
+        } else if (slot == MUTE_SLOT) {
+            std::vector<DesktopInput> inputs;
+            std::string why;
+            bool usable = read_inputs(value, inputs, why);
+            for (const DesktopInput& in : inputs)
+                if (usable && in.kind != DesktopInputKind::key && in.kind != DesktopInputKind::gamepad_button) {
+                    usable = false;
+                    why = "only keys and gamepad buttons mute";
+                }
+            if (usable) s.mute = inputs;
+            else warnings.push_back(where + "mute: " + why + "; mute keeps its default, " + MUTE_DEFAULTS);
         } else {
             const ButtonSetting& b = BUTTONS[slot - 2];
             std::vector<DesktopInput> inputs;

@@ -15,6 +15,7 @@ struct Settings {
     int32_t scale = 0;            // 0: the largest that fits the screen
     bool fullscreen = false;
     std::array<std::vector<DesktopInput>, PAD_BITS> buttons;  // by pad bit
+    std::vector<DesktopInput> mute;   // the window's own key: sound off and on
 };
 
 // Every setting at its default.

@@ -15,6 +15,7 @@
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "render/render.hpp"
+#include "shell/effects.hpp"
 #include "shell/program_info.hpp"
 #include "shell/recording.hpp"
 #include "shell/shell.hpp"
@@ -167,6 +168,8 @@ bool start_up(Game& g) {
     clock_start();
 
     if (!load_pictures(g)) return false;
+    // The sound is the one part the game plays on without.
+    load_effects(g);
 
     // The pictures are read; the cache may live elsewhere.
     if (g.setup.cache_dir && chdir(g.setup.cache_dir) != 0) {
@@ -184,6 +187,7 @@ bool start_up(Game& g) {
     const uint32_t start_tick = replay ? replay->header.start_tick : ticks();
     g.last_tick = start_tick - FRAME_MS;
     g.input.now = start_tick;
+    g.sound_origin = start_tick;
     g.pace_last = ticks();
     g.pad = fresh_pad();
 

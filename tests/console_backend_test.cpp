@@ -122,6 +122,8 @@ TEST(ConsoleBackend, DevicesThatCannotServeAreSaidOnOneLine) {
             "cp $T/gp2xmenu /usr/gp2x/gp2xmenu\n"
             "chmod +x /usr/gp2x/gp2xmenu\n"
             "cd '" + data.path + "'\n"
+            // This machine has no sound card: the sound plays to nowhere, quietly.
+            "export SDL_AUDIODRIVER=dummy\n"
             "set +e\n"
             // A game that runs is stopped after a while, as a signal stops it.
             "timeout --preserve-status -s TERM " + std::string(c.runs ? "3" : "30") + " '" CONSOLE_BIN "' --record '" +

@@ -52,7 +52,8 @@ const std::string& scratch_cache_home() {
 // Starts a program with the display and a working folder, standard output to
 // out (and standard error to err, when given). The game finds its pictures
 // through INCHWORM_TENNIS_DATA, on the warm copy; env then sets
-// ("NAME=VALUE") or removes ("NAME") variables.
+// ("NAME=VALUE") or removes ("NAME") variables. The game's sound goes to
+// SDL's dummy driver unless env names another.
 pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
             const std::string& dir, const std::string& out = "/dev/null",
             const std::string& data_home = scratch_data_home(),
@@ -69,6 +70,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
         setenv("XDG_DATA_HOME", data_home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         for (const std::string& e : env) {
             const size_t eq = e.find('=');
             if (eq == std::string::npos) unsetenv(e.c_str());
@@ -314,6 +316,10 @@ const DesktopKey DESKTOP_KEYS[] = {
     {"2", "2", "hand player 2 to the computer or back (Y)", PAD_Y},
     {"F1", "f1", "help screen and pause (SELECT)", PAD_SELECT},
     {"Escape", "escape", "quit (START)", PAD_START},
+    {"minus", "minus", "volume down", PAD_VOLUME_DOWN},
+    {"KP_Subtract", "keypad minus", "volume down", PAD_VOLUME_DOWN},
+    {"equal", "equals", "volume up", PAD_VOLUME_UP},
+    {"KP_Add", "keypad plus", "volume up", PAD_VOLUME_UP},
 };
 
 // The table holds every key the settings file binds by default, each with
@@ -806,6 +812,85 @@ TEST_F(DesktopBackend, TheFirstStartWritesTheDefaultSettings) {
     }
 }
 
+// The sound fails quietly: through SDL_mixer on SDL's dummy driver the game
+// says nothing; a driver that cannot open, or an effect's file missing or
+// damaged, is one line on standard error, and the game plays on.
+TEST_F(DesktopBackend, SoundFailuresAreOneLineAndTheGamePlaysOn) {
+    struct Case {
+        const char* what;
+        const char* driver;
+        const char* spoiled;      // a file under the data folder, cut to its first bytes (or removed)
+        size_t keep;              // 0: removed
+        const char* says;         // the line on standard error (empty: nothing)
+    };
+    const Case cases[] = {
+        {"the dummy driver", "dummy", nullptr, 0, ""},
+        {"a driver that cannot open", "nonexistent", nullptr, 0,
+         "tennis: no sound (SDL_mixer: No available audio device); the game plays on silently\n"},
+        {"a missing effect", "dummy", "sounds/lob.wav", 0,
+         "tennis: the sound \"sounds/lob.wav\": No such file or directory; it is not played\n"},
+        {"a damaged effect", "dummy", "sounds/serve.wav", 60,
+         "tennis: the sound \"sounds/serve.wav\": cut short; it is not played\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t, data;
+        std::filesystem::copy(warm_data_dir(), data.path, std::filesystem::copy_options::recursive);
+        if (c.spoiled && c.keep == 0) std::filesystem::remove(data.file(c.spoiled));
+        if (c.spoiled && c.keep > 0) write_file(data.file(c.spoiled), read_file(data.file(c.spoiled)).substr(0, c.keep));
+        write_file(t.file("settings"), "");
+        pid_t game = spawn({DESKTOP_BIN, "--settings", t.file("settings"), "--trace", t.file("trace.jsonl")},
+                           screen.display, t.path, "/dev/null", scratch_data_home(),
+                           {std::string("SDL_AUDIODRIVER=") + c.driver, "INCHWORM_TENNIS_DATA=" + data.path},
+                           t.file("err"));
+        Window w = screen.wait_for_window("Inchworm Tennis");
+        ASSERT_NE(w, 0u) << "no window appeared";
+        screen.point_into_windows();
+        // Past the first strike, 0.8 s in.
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 100));
+        screen.press_key("Escape", "0.1");
+        EXPECT_EQ(wait_for_exit(game, 10s), 0);
+        EXPECT_EQ(read_file(t.file("err")), c.says);
+        const std::vector<Json> trace = read_trace(t.file("trace.jsonl"));
+        ASSERT_GT(trace.size(), 100u);
+        EXPECT_NE(trace[1]["ball"]["y"].i(), trace[100]["ball"]["y"].i()) << "the ball stood still";
+    }
+}
+
+// The window heard, through SDL_mixer on SDL's disk driver (which writes what
+// it plays to a file): started with --no-sound it is silent through the
+// first strike and point; started so, with M pressed at once, it is heard.
+TEST_F(DesktopBackend, TheWindowIsHeardAndMMutesAndUnmutesIt) {
+    for (const bool press_m : {false, true}) {
+        SCOPED_TRACE(press_m ? "M pressed" : "muted");
+        TempDir t;
+        write_file(t.file("settings"), "");
+        pid_t game = spawn({DESKTOP_BIN, "--no-sound", "--settings", t.file("settings"), "--trace", t.file("trace.jsonl")},
+                           screen.display, t.path, "/dev/null", scratch_data_home(),
+                           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + t.file("played.raw"),
+                            "SDL_DISKAUDIODELAY=20"},
+                           t.file("err"));
+        Window w = screen.wait_for_window("Inchworm Tennis");
+        ASSERT_NE(w, 0u) << "no window appeared";
+        screen.point_into_windows();
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 3));
+        if (press_m) screen.press_key("m", "0.1");
+        ASSERT_TRUE(wait_for_frames(t.file("trace.jsonl"), 200));
+        screen.press_key("Escape", "0.1");
+        EXPECT_EQ(wait_for_exit(game, 10s), 0);
+        EXPECT_EQ(read_file(t.file("err")), "");
+        const std::string played = read_file(t.file("played.raw"));
+        ASSERT_GT(played.size(), 22050u * 4) << "the disk driver wrote less than a second";
+        int64_t loudest = 0;
+        for (size_t i = 0; i + 1 < played.size(); i += 2) {
+            const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(played[i]) | (static_cast<uint8_t>(played[i + 1]) << 8));
+            loudest = std::max<int64_t>(loudest, v < 0 ? -int64_t{v} : v);
+        }
+        if (press_m) EXPECT_GT(loudest, 1000) << "nothing was heard once M unmuted the game";
+        else EXPECT_EQ(loudest, 0) << "the muted game was heard";
+    }
+}
+
 // Taps far shorter than a frame: each counts as held in one poll, so each
 // hand-over happens, and a tap of the quit key quits.
 TEST_F(DesktopBackend, ATapOfFiveMillisecondsRegisters) {
@@ -1072,7 +1157,7 @@ TEST(DesktopWithoutDisplay, SaysSoInOneLineUnlessTheUserChoseADriver) {
     }
     // The user's own choice: SDL's dummy driver, which needs no display, runs
     // the game until a signal ends it.
-    const ProgramResult r = run_program({"/usr/bin/env", "-u", "DISPLAY", "SDL_VIDEODRIVER=dummy", env_home, env_config,
+    const ProgramResult r = run_program({"/usr/bin/env", "-u", "DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", env_home, env_config,
                                          env_cache, "/usr/bin/timeout", "--preserve-status", "-s", "TERM", "3", DESKTOP_BIN,
                                          "--data", data.path});
     EXPECT_EQ(r.exit_status, 0) << r.err;

@@ -178,7 +178,8 @@ TEST_F(Network, OverAFaultyLinkBothMachinesConfirmTheSameMatch) {
         SCOPED_TRACE(link.name);
         Match m;
         const std::string frames = std::to_string(link.frames);
-        m.start({"--frames", frames}, {"--frames", frames}, link.faults);
+        m.start({"--frames", frames, "--dump-audio", m.file("host.wav")},
+                {"--frames", frames, "--dump-audio", m.file("guest.wav")}, link.faults);
         EXPECT_EQ(m.host.wait(150s), 0) << m.host.errors();
         EXPECT_EQ(m.guest.wait(20s), 0) << m.guest.errors();
         m.stop_link();
@@ -187,6 +188,10 @@ TEST_F(Network, OverAFaultyLinkBothMachinesConfirmTheSameMatch) {
         EXPECT_TRUE(host == read_file(m.file("guest.jsonl"))) << "the machines confirmed different matches";
         EXPECT_TRUE(replayed_trace(m, m.file("host.replay")) == host) << "the host's recording";
         EXPECT_TRUE(replayed_trace(m, m.file("guest.replay")) == host) << "the guest's recording";
+        // Only confirmed frames are heard: both machines hear the same match.
+        const std::string heard = read_file(m.file("host.wav"));
+        EXPECT_GT(heard.size(), 44u + 4u * 22050u);
+        EXPECT_TRUE(heard == read_file(m.file("guest.wav"))) << "the machines heard different matches";
         // What the link cost, for the record.
         printf("[ %s ] host %s\n[ %s ] guest %s\n", link.name, last_line(m.host.errors()).c_str(), link.name,
                last_line(m.guest.errors()).c_str());

@@ -32,7 +32,7 @@ bool same(const std::vector<DesktopInput>& a, const std::vector<DesktopInput>& b
 }
 
 bool same(const Settings& a, const Settings& b) {
-    if (a.scale != b.scale || a.fullscreen != b.fullscreen) return false;
+    if (a.scale != b.scale || a.fullscreen != b.fullscreen || !same(a.mute, b.mute)) return false;
     for (int bit = 0; bit < PAD_BITS; ++bit)
         if (!same(a.buttons[bit], b.buttons[bit])) return false;
     return true;
@@ -53,6 +53,12 @@ TEST(Settings, TheFileWrittenOnTheFirstStartReadsBackAsTheDefaults) {
     EXPECT_TRUE(same(d.buttons[PAD_R], {input("right ctrl"), input("gamepad button 5")}));
     EXPECT_TRUE(same(d.buttons[PAD_UP], {input("w"), input("gamepad hat 0 up"), input("gamepad axis 1-")}));
     EXPECT_TRUE(d.buttons[PAD_UP_LEFT].empty());
+    // The sound's keys: - and = (and the keypad's) are the console's volume
+    // buttons, M the window's own mute.
+    EXPECT_TRUE(same(d.buttons[PAD_VOLUME_DOWN], {input("minus"), input("keypad minus")}));
+    EXPECT_TRUE(same(d.buttons[PAD_VOLUME_UP], {input("equals"), input("keypad plus")}));
+    EXPECT_TRUE(same(d.mute, {input("m")}));
+    EXPECT_NE(default_settings_text().find("\nmute = m\n"), std::string::npos);
     EXPECT_EQ(d.scale, 0);
     EXPECT_FALSE(d.fullscreen);
     // Every button has its line.
@@ -127,6 +133,7 @@ TEST(Settings, LinesBindAnyKeysAndGamepadInputsAndSetTheWindow) {
         "PAD_B = Right   Ctrl, F12, GAMEPAD AXIS 0 -\r\n"
         "pad_a = none\n"
         "pad_volume_up = equals\n"
+        "mute = F9, gamepad button 8\n"
         "\n"
         "scale = 3\n"
         "fullscreen = YES\n",
@@ -137,6 +144,7 @@ TEST(Settings, LinesBindAnyKeysAndGamepadInputsAndSetTheWindow) {
     EXPECT_TRUE(same(s.buttons[PAD_B], {input("right ctrl"), input("f12"), input("gamepad axis 0-")}));
     EXPECT_TRUE(s.buttons[PAD_A].empty());
     EXPECT_TRUE(same(s.buttons[PAD_VOLUME_UP], {input("equals")}));
+    EXPECT_TRUE(same(s.mute, {input("f9"), input("gamepad button 8")}));
     EXPECT_TRUE(same(s.buttons[PAD_Y], default_settings().buttons[PAD_Y]));
     EXPECT_EQ(s.scale, 3);
     EXPECT_TRUE(s.fullscreen);
@@ -191,6 +199,10 @@ TEST(Settings, EachBadLineIsReportedWithItsLineAndItsSettingKeepsItsValue) {
                     "auto"},
         {"fullscreen = maybe", "fullscreen \"maybe\" is neither yes nor no; fullscreen keeps its default, no"},
         {"fullscreen = 1", "fullscreen \"1\" is neither yes nor no; fullscreen keeps its default, no"},
+        {"mute = gamepad hat 0 up", "mute: only keys and gamepad buttons mute; mute keeps its default, m"},
+        {"mute = m, gamepad axis 1+", "mute: only keys and gamepad buttons mute; mute keeps its default, m"},
+        {"mute = spce", "mute: no key or gamepad input is called \"spce\"; mute keeps its default, m"},
+        {"mute =", "mute: no value (name keys or gamepad inputs, or none); mute keeps its default, m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

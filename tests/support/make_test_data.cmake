@@ -3,18 +3,19 @@
 #   cmake -DPICTURES=DIR -DRUNNER=PROGRAM -DOUT=DIR -DFOLDERS="name;..." -P make_test_data.cmake
 #
 # The pictures are the painted ones of DIR (its *.png files, in their
-# subfolders); the cache is built once by RUNNER (the headless runner, or
-# what starts it under an emulator) in a folder of its own, with the checksum
-# it keeps beside it. Each folder OUT/NAME then gets those pictures and that
-# finished cache, and nothing else: never a temporary file of a cache being
-# written, nor anything a run left.
+# subfolders), with the sound effects made beside them (its *.wav files);
+# the cache is built once by RUNNER (the headless runner, or what starts it
+# under an emulator) in a folder of its own, with the checksum it keeps
+# beside it. Each folder OUT/NAME then gets those files and that finished
+# cache, and nothing else: never a temporary file of a cache being written,
+# nor anything a run left.
 # OUT/made is written last, for the build to know the folders are whole.
 cmake_minimum_required(VERSION 3.20)
 if(NOT PICTURES OR NOT RUNNER OR NOT OUT OR NOT FOLDERS)
   message(FATAL_ERROR "usage: cmake -DPICTURES=DIR -DRUNNER=PROGRAM -DOUT=DIR -DFOLDERS=names -P make_test_data.cmake")
 endif()
 
-file(GLOB_RECURSE pictures RELATIVE "${PICTURES}" "${PICTURES}/*.png")
+file(GLOB_RECURSE pictures RELATIVE "${PICTURES}" "${PICTURES}/*.png" "${PICTURES}/*.wav")
 if(NOT pictures)
   message(FATAL_ERROR "no pictures in ${PICTURES}")
 endif()

@@ -36,13 +36,16 @@ void watch(const Game&, int64_t frame) {
 }
 
 // Both players to the computer at once; then the help screen opens and
-// closes, player 1 goes to a human who jumps, and comes back to the computer.
+// closes, player 1 goes to a human who jumps, and comes back to the computer;
+// the volume goes down a step and up again.
 constexpr uint32_t P2_TO_COMPUTER = pad_bit(PAD_Y), HELP = pad_bit(PAD_SELECT),
-                   P1_TO_COMPUTER = pad_bit(PAD_A), P1_JUMP = pad_bit(PAD_L);
+                   P1_TO_COMPUTER = pad_bit(PAD_A), P1_JUMP = pad_bit(PAD_L),
+                   VOLUME_DOWN = pad_bit(PAD_VOLUME_DOWN), VOLUME_UP = pad_bit(PAD_VOLUME_UP);
 const ScriptLine SCRIPT[] = {
     {0, 0},    {100, P2_TO_COMPUTER}, {200, 0},    {5000, HELP},           {5100, 0},
     {5200, HELP}, {5300, 0},          {6000, P1_TO_COMPUTER}, {6100, 0},   {6500, P1_JUMP},
-    {6600, 0}, {7000, P1_TO_COMPUTER}, {7100, 0},
+    {6600, 0}, {7000, P1_TO_COMPUTER}, {7100, 0},  {7500, VOLUME_DOWN},    {7600, 0},
+    {7700, VOLUME_UP}, {7800, 0},
 };
 
 bool number(const char* text, int64_t& out) {
@@ -114,6 +117,9 @@ int main(int argc, char** argv) {
     runner.frames = frames;
     runner.jitter_ms = 9;
     runner.watch_frame = watch;
+    // Every effect kept for an offline mix, as --dump-audio keeps them (the
+    // mix is written at the end of a run, which this program does not reach).
+    headless.audio_path = "/dev/null";
 
     // What game_main does, with the count running from the end of start-up,
     // the match recorded as the window and the console record theirs.

@@ -69,7 +69,7 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
         static const char* const known[] = {"--seed",     "--frames",   "--frame-ms",    "--jitter",
                                             "--every",    "--input",    "--trace",       "--dump-frames",
                                             "--data",     "--record",   "--replay",      "--net-wait",
-                                            "--spoil-at", "--claim-rules-version"};
+                                            "--spoil-at", "--claim-rules-version", "--dump-audio"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
             error = name.rfind("--", 0) == 0 ? "unknown option \"" + shown(name) + "\""
                                             : "unexpected argument \"" + shown(name) + "\"";
@@ -120,6 +120,7 @@ bool parse_command_line(const std::vector<std::string>& args, RunnerOptions& o,
                 return false;
             }
             (name == "--input"    ? o.input_path
+             : name == "--dump-audio" ? o.machine.audio_path
              : name == "--trace"  ? o.trace_path
              : name == "--data"   ? o.data_dir
              : name == "--record" ? o.record_path
@@ -182,8 +183,9 @@ bool open_runner_files(RunnerOptions& o, std::string& error) {
     // Then the outputs: each must be writable, and none may be an input, a
     // file of the game's or another output.
     const std::vector<RunFile> files = {{"--input", o.input_path}, {"--replay", o.replay_path},
-                                        {"--trace", o.trace_path}, {"--record", o.record_path}};
-    for (const RunFile& output : {files[2], files[3]}) {
+                                        {"--trace", o.trace_path}, {"--record", o.record_path},
+                                        {"--dump-audio", o.machine.audio_path}};
+    for (const RunFile& output : {files[2], files[3], files[4]}) {
         if (output.path.empty()) continue;
         std::vector<RunFile> others;
         for (const RunFile& f : files)
@@ -204,5 +206,6 @@ bool open_runner_files(RunnerOptions& o, std::string& error) {
     o.game.record_named = !record.empty();
     o.game.trace_path = trace.empty() ? nullptr : trace.c_str();
     o.run.dump_dir = absolute_path(o.dump_dir);
+    o.machine.audio_path = absolute_path(o.machine.audio_path);
     return true;
 }

@@ -27,6 +27,8 @@ const char USAGE[] =
     "                    (serve, strikes, bounces, points, hand-overs)\n"
     "  --dump-frames DIR write the screen as DIR/frame_NNNNNN.png\n"
     "  --every N         dump only frames N, 2N, 3N, ...\n"
+    "  --dump-audio FILE the run's sound, mixed offline as a window plays it, as a\n"
+    "                    16-bit stereo WAV file at 22050 Hz (time 0: the first frame)\n"
     "  --data DIR        change to DIR before start-up\n"
     "  --record FILE     record the run as a replayable match\n"
     "  --replay FILE     play a recorded match instead of a script, with no clock\n"

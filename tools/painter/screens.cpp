@@ -302,14 +302,14 @@ Canvas paint_help() {
         std::string("P1 crawls ") + ARROW_DOWN_LEFT);
     say(std::string("Stick ") + ARROW_UP + ARROW_UP_RIGHT + ARROW_RIGHT, KEYCAP,
         std::string("P1 crawls ") + ARROW_UP_RIGHT);
-    say("L", KEYCAP, "P1 jumps");
-    say("R", KEYCAP, "P2 jumps");
+    say("L   R", KEYCAP, "P1 jumps, P2 jumps");
     say("X", PAD_X, std::string("P2 crawls ") + ARROW_DOWN_LEFT);
     say("B", PAD_B, std::string("P2 crawls ") + ARROW_UP_RIGHT);
     say("A", PAD_A, "P1 to/from computer");
     say("Y", PAD_Y, "P2 to/from computer");
     say("START", KEYCAP, "quit");
     say("SELECT", KEYCAP, "help (again: close)");
+    say("VOL -  +", KEYCAP, "volume down, up");
 
     // Desktop keys as keycaps.
     int y = 134;
@@ -350,8 +350,14 @@ Canvas paint_help() {
     x += draw_text(c, x, y + 2, "quit", INK) + 12;
     x += draw_key(c, x, y, "F1") + 3;
     draw_text(c, x, y + 2, "help (again: close)", INK);
-    y += 19;
-    draw_text(c, left, y, "With one player on the computer,", INK_DIM);
-    draw_text(c, left, y + 10, "either jump key makes the human jump.", INK_DIM);
+    y += 16;
+    x = left;
+    x += draw_key(c, x, y, "M") + 3;
+    x += draw_text(c, x, y + 2, "sound off/on", INK) + 12;
+    x += draw_key(c, x, y, "-") + 2;
+    x += draw_key(c, x, y, "=") + 3;
+    draw_text(c, x, y + 2, "volume down, up", INK);
+    y += 18;
+    draw_text(c, left, y, "Against the computer, either jump key jumps.", INK_DIM);
     return c;
 }

@@ -1,0 +1,156 @@
+// The headless machine's sound: every effect started, every change of the
+// volume, kept with its time on the game's clock, and mixed at the end of the
+// run by the very rules a window's mixer follows, into a 16-bit stereo WAV
+// file at SOUND_RATE. Time 0 of the file is the first frame of the match.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/headless.hpp"
+#include "platform/sound.hpp"
+#include "platform/wav.hpp"
+
+namespace {
+
+enum class What : uint8_t { play, volume, mute };
+
+struct Happening {
+    uint32_t at_ms;
+    What what;
+    int32_t effect, gain, pan;    // play: the effect; volume: steps in effect
+};
+
+bool opened = false;
+int32_t start_level = SOUND_DEFAULT_LEVEL;
+bool start_muted = false;
+std::vector<std::vector<int16_t>> effects;
+std::vector<Happening> happenings;
+
+void keep(const Happening& h) {
+    if (opened && !headless.audio_path.empty()) happenings.push_back(h);
+}
+
+struct Voice {
+    int32_t effect = -1;          // -1: silent
+    size_t at = 0;                // the next sample
+    PanGains gains{};
+    int32_t gain = 0;
+};
+
+// The sample number of a time on the game's clock.
+size_t sample_at(uint32_t ms) { return static_cast<size_t>(uint64_t{ms} * SOUND_RATE / 1000); }
+
+std::vector<int16_t> mix() {
+    // The shell's own effects (the help screen's) may be told after a frame's.
+    std::stable_sort(happenings.begin(), happenings.end(),
+                     [](const Happening& a, const Happening& b) { return a.at_ms < b.at_ms; });
+    size_t length = 0;
+    for (const Happening& h : happenings)
+        if (h.what == What::play) length = std::max(length, sample_at(h.at_ms) + effects[h.effect].size());
+    std::vector<int16_t> out(length * 2, 0);
+    Voice voices[SOUND_VOICES];
+    int32_t level = start_level;
+    bool muted = start_muted;
+    size_t next = 0;
+    for (size_t n = 0; n < length; ++n) {
+        for (; next < happenings.size() && sample_at(happenings[next].at_ms) <= n; ++next) {
+            const Happening& h = happenings[next];
+            if (h.what == What::volume) {
+                level = std::clamp(level + h.effect, int32_t{0}, SOUND_LEVELS);
+            } else if (h.what == What::mute) {
+                muted = !muted;
+            } else {
+                for (Voice& v : voices) {
+                    if (v.effect >= 0) continue;
+                    v = Voice{h.effect, 0, pan_gains(h.pan), h.gain};
+                    break;
+                }
+            }
+        }
+        int16_t left = 0, right = 0;
+        for (Voice& v : voices) {
+            if (v.effect < 0) continue;
+            const std::vector<int16_t>& mono = effects[v.effect];
+            const int32_t volume = voice_volume(v.gain, level, muted);
+            int16_t stereo[2];
+            pan_samples(&mono[v.at], 1, v.gains, stereo);
+            left = mix_sample(left, stereo[0], volume);
+            right = mix_sample(right, stereo[1], volume);
+            if (++v.at == mono.size()) v.effect = -1;
+        }
+        out[2 * n] = left;
+        out[2 * n + 1] = right;
+    }
+    return out;
+}
+
+// Through a temporary name, so that a mix that cannot be written whole
+// leaves nothing behind (nor spoils a file of an earlier run).
+bool write_mix(const char* path) {
+    const std::vector<int16_t> samples = mix();
+    uint8_t header[WAV_HEADER_BYTES];
+    wav_header(header, 2, SOUND_RATE, static_cast<uint32_t>(samples.size() * 2));
+    std::vector<uint8_t> bytes(header, header + WAV_HEADER_BYTES);
+    bytes.reserve(bytes.size() + samples.size() * 2);
+    for (int16_t s : samples) {
+        const uint16_t u = static_cast<uint16_t>(s);
+        bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    const std::string part = std::string(path) + ".part";
+    FILE* f = fopen(part.c_str(), "wb");
+    if (!f) return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = fclose(f) == 0;
+    const int error = errno;
+    if (written && closed && rename(part.c_str(), path) == 0) return true;
+    const int failed = written && closed ? errno : error;
+    unlink(part.c_str());
+    errno = failed ? failed : EIO;
+    return false;
+}
+
+}  // namespace
+
+void sound_set_volume(int32_t level, bool muted) {
+    start_level = std::clamp(level, int32_t{0}, SOUND_LEVELS);
+    start_muted = muted;
+}
+
+bool sound_open(std::string&) {
+    opened = true;
+    // Room for a long match's effects before the first frame; only a very
+    // long one grows it.
+    if (!headless.audio_path.empty()) happenings.reserve(1 << 16);
+    return true;
+}
+
+int32_t sound_load(const int16_t* samples, int32_t count, std::string&) {
+    effects.emplace_back(samples, samples + count);
+    return static_cast<int32_t>(effects.size() - 1);
+}
+
+void sound_play(int32_t effect, int32_t gain, int32_t pan, uint32_t at_ms) {
+    if (effect < 0 || effect >= static_cast<int32_t>(effects.size()) || effects[effect].empty()) return;
+    keep(Happening{at_ms, What::play, effect, std::clamp(gain, int32_t{0}, SOUND_FULL_GAIN), pan});
+}
+
+void sound_change_volume(int32_t steps, uint32_t at_ms) { keep(Happening{at_ms, What::volume, steps, 0, 0}); }
+
+void sound_toggle_mute(uint32_t at_ms) { keep(Happening{at_ms, What::mute, 0, 0, 0}); }
+
+bool sound_close() {
+    if (!opened) return true;
+    opened = false;
+    if (headless.audio_path.empty()) return true;
+    if (write_mix(headless.audio_path.c_str())) return true;
+    fflush(stdout);
+    fprintf(stderr, "tennis-headless: %s: %s; the sound is not written\n", headless.audio_path.c_str(),
+            strerror(errno));
+    return false;
+}
