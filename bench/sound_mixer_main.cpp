@@ -20,20 +20,6 @@ namespace {
 int32_t effects[EFFECT_COUNT];
 bool ready = false;
 
-// The data folder's effect, its samples after the header the sound tool writes.
-std::vector<int16_t> samples_of(const std::string& path) {
-    std::vector<int16_t> out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t header[WAV_HEADER_BYTES];
-    if (fread(header, 1, sizeof header, f) == sizeof header) {
-        int16_t s;
-        while (fread(&s, sizeof s, 1, f) == 1) out.push_back(s);
-    }
-    fclose(f);
-    return out;
-}
-
 bool open_sound() {
     std::string why;
     if (!sound_open(why)) {
@@ -41,7 +27,8 @@ bool open_sound() {
         return false;
     }
     for (int e = 0; e < EFFECT_COUNT; ++e) {
-        const std::vector<int16_t> s = samples_of(std::string(DATA_DIR) + "/" + EFFECT_FILES[e]);
+        std::vector<int16_t> s;
+        read_wav((std::string(DATA_DIR) + "/" + EFFECT_FILES[e]).c_str(), SOUND_RATE, s, why);
         effects[e] = s.empty() ? -1 : sound_load(s.data(), static_cast<int32_t>(s.size()), why);
         if (effects[e] < 0) {
             fprintf(stderr, "tennis_sound_bench: %s: %s\n", EFFECT_FILES[e], why.c_str());

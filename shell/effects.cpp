@@ -3,10 +3,6 @@
 // sound listens to the match and never changes it.
 #include "shell/effects.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,101 +12,12 @@
 
 #include "platform/buttons.hpp"
 #include "platform/sound.hpp"
+#include "platform/wav.hpp"
 #include "render/projection.hpp"
 #include "render/render.hpp"
 #include "shell/game.hpp"
 
 namespace {
-
-uint32_t little(const uint8_t* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
-// The longest effect is a second and a quarter, about 55 KB; a file far
-// larger than any effect is not read.
-constexpr off_t WAV_MOST_BYTES = off_t{1} << 20;
-
-// A WAV file's samples, when it is 16-bit mono PCM at SOUND_RATE; otherwise
-// what is wrong with it. Only a regular file is read: a FIFO or a device in
-// its place would keep start-up waiting, or reading, for ever.
-bool read_wav(const char* path, std::vector<int16_t>& samples, std::string& why) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    const bool stated = fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode) || st.st_size > WAV_MOST_BYTES) {
-        why = !stated                       ? strerror(errno)
-              : !S_ISREG(st.st_mode)        ? "not a regular file"
-                                            : "larger than an effect may be (1 MiB)";
-        close(fd);
-        return false;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    bool failed = false;
-    while (got < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) failed = true;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    if (failed) {
-        why = "cannot be read";
-        return false;
-    }
-    bytes.resize(got);
-    if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0 || memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-        why = "not a WAV file";
-        return false;
-    }
-    bool have_format = false;
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const uint8_t* head = bytes.data() + at;
-        const size_t size = little(head + 4, 4);
-        const size_t body = at + 8;
-        if (size > bytes.size() - body) {
-            why = "cut short";
-            return false;
-        }
-        if (memcmp(head, "fmt ", 4) == 0) {
-            if (size < 16) {
-                why = "its format chunk is cut short";
-                return false;
-            }
-            const uint8_t* fmt = bytes.data() + body;
-            if (little(fmt, 2) != 1 || little(fmt + 2, 2) != 1 || little(fmt + 4, 4) != SOUND_RATE ||
-                little(fmt + 14, 2) != 16) {
-                why = "not 16-bit mono PCM at " + std::to_string(SOUND_RATE) + " Hz";
-                return false;
-            }
-            have_format = true;
-        } else if (memcmp(head, "data", 4) == 0) {
-            if (!have_format) {
-                why = "its samples come before their format";
-                return false;
-            }
-            if (size == 0 || size % 2 != 0) {
-                why = size == 0 ? "no samples" : "an odd number of bytes of samples";
-                return false;
-            }
-            samples.resize(size / 2);
-            for (size_t i = 0; i < samples.size(); ++i)
-                samples[i] = static_cast<int16_t>(little(bytes.data() + body + 2 * i, 2));
-            return true;
-        }
-        at = body + size + (size & 1);
-    }
-    why = have_format ? "no samples" : "cut short";
-    return false;
-}
 
 // Where something is across the screen, as a stereo position.
 int32_t pan_of(int32_t x, int32_t y) {
@@ -160,7 +67,7 @@ void load_effects(Game& g) {
         samples.clear();
         why.clear();
         const char* path = EFFECT_FILES[e];
-        if (read_wav(path, samples, why))
+        if (read_wav(path, SOUND_RATE, samples, why))
             g.effect_sounds[e] = sound_load(samples.data(), static_cast<int32_t>(samples.size()), why);
         if (g.effect_sounds[e] < 0) {
             fflush(stdout);

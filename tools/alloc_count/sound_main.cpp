@@ -24,19 +24,6 @@
 
 namespace {
 
-std::vector<int16_t> samples_of(const std::string& path) {
-    std::vector<int16_t> out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t header[WAV_HEADER_BYTES];
-    if (fread(header, 1, sizeof header, f) == sizeof header) {
-        int16_t s;
-        while (fread(&s, sizeof s, 1, f) == 1) out.push_back(s);
-    }
-    fclose(f);
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,10 +55,11 @@ int main(int argc, char** argv) {
     }
     int32_t effects[EFFECT_COUNT];
     for (int e = 0; e < EFFECT_COUNT; ++e) {
-        const std::vector<int16_t> s = samples_of(data + "/" + EFFECT_FILES[e]);
+        std::vector<int16_t> s;
+        read_wav((data + "/" + EFFECT_FILES[e]).c_str(), SOUND_RATE, s, why);
         effects[e] = s.empty() ? -1 : sound_load(s.data(), static_cast<int32_t>(s.size()), why);
         if (effects[e] < 0) {
-            fprintf(stderr, "tennis-sound-alloc-count: %s: cannot be loaded\n", EFFECT_FILES[e]);
+            fprintf(stderr, "tennis-sound-alloc-count: %s: %s\n", EFFECT_FILES[e], why.c_str());
             return 2;
         }
     }
