@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -116,8 +117,14 @@ inline bool read_wav(const char* path, uint32_t rate, std::vector<int16_t>& samp
                 return false;
             }
             samples.resize(size / 2);
-            for (size_t i = 0; i < samples.size(); ++i)
-                samples[i] = static_cast<int16_t>(wav_little(bytes.data() + body + 2 * i, 2));
+            // The file's byte order is the machine's on every machine the game
+            // is built for; the loop is for any other.
+            if constexpr (std::endian::native == std::endian::little) {
+                memcpy(samples.data(), bytes.data() + body, size);
+            } else {
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] = static_cast<int16_t>(wav_little(bytes.data() + body + 2 * i, 2));
+            }
             return true;
         }
         at = body + size + (size & 1);

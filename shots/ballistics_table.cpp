@@ -747,16 +747,13 @@ uint64_t file_sum(const uint8_t* bytes, size_t n) {
     size_t i = 0;
     if (std::endian::native == std::endian::little && reinterpret_cast<uintptr_t>(bytes) % 4 == 0) {
         const uint8_t* p = std::assume_aligned<4>(bytes);
-        const uint8_t* const end = p + n / 16 * 16;
-        for (; p != end; p += 16) {
-            uint32_t w[4];
-            memcpy(w, std::assume_aligned<4>(p), 16);
-            a += w[0], b += a;
-            a += w[1], b += a;
-            a += w[2], b += a;
-            a += w[3], b += a;
+        const uint8_t* const end = p + n / 32 * 32;
+        for (; p != end; p += 32) {
+            uint32_t w[8];
+            memcpy(w, std::assume_aligned<4>(p), 32);
+            for (uint32_t v : w) a += v, b += a;
         }
-        i = n / 16 * 16;
+        i = n / 32 * 32;
     }
     for (; i < n; i += 4) {
         uint32_t w = 0;
