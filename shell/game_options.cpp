@@ -1,5 +1,4 @@
 #include "shell/game_options.hpp"
-#include "shell/effects.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "platform/network.hpp"
+#include "shell/effects.hpp"
 #include "shell/net_match.hpp"
+#include "shell/pictures.hpp"
 #include "shell/program_info.hpp"
 #include "shell/recording.hpp"
 #include "shell/shell.hpp"
@@ -129,17 +131,11 @@ bool is_game_data_file(const std::string& name) {
     // The pictures start-up reads, the sound effects, and the ballistics
     // cache with its checksum and the temporary files the two are written
     // through.
-    static const char* const pictures[] = {
-        "splash.png",   "map.png",      "background.png", "ball.png",     "ball_alpha.png",
-        "board/00.png", "board/15.png", "board/30.png",   "board/40.png", "board/a.png",
-        "board/0.png",  "board/1.png",  "board/2.png",    "board/3.png",  "board/4.png",
-        "board/5.png",  "board/6.png",  "board/7.png",    "board/8.png",  "board/9.png",
-    };
     if (name.rfind(LUT_FILE_NAME, 0) == 0) return true;
-    for (const char* picture : pictures)
-        if (name == picture) return true;
-    for (const char* effect : EFFECT_FILES)
-        if (name == effect) return true;
+    for (const auto& files : {std::span<const char* const>(SCREEN_PICTURES), std::span<const char* const>(SCORE_PICTURES),
+                              std::span<const char* const>(DIGIT_PICTURES), std::span<const char* const>(EFFECT_FILES)})
+        for (const char* file : files)
+            if (name == file) return true;
     return false;
 }
 

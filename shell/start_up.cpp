@@ -16,6 +16,7 @@
 #include "platform/screen.hpp"
 #include "render/render.hpp"
 #include "shell/effects.hpp"
+#include "shell/pictures.hpp"
 #include "shell/program_info.hpp"
 #include "shell/recording.hpp"
 #include "shell/shell.hpp"
@@ -121,23 +122,19 @@ bool load_pictures(Game& g) {
     merge_alpha(pics.ball_sprite, alpha, pics.ball_w, pics.ball_h);
     free(alpha);  // the sprite carries the alpha from here on
 
-    static const char* const board_paths[5] = {"board/00.png", "board/15.png", "board/30.png",
-                                               "board/40.png", "board/a.png"};
     HeaderSize first;
     for (int i = 0; i < 5; ++i) {
-        if (!read_header(board_paths[i], size)) return false;
+        if (!read_header(SCORE_PICTURES[i], size)) return false;
         if (i == 0) first = size;
-        if (!same_size(board_paths[i], size, board_paths[0], first) ||
-            !load_picture(board_paths[i], size, LOAD_MASK8, pics.board_images[i], pics.board_w, pics.board_h))
+        if (!same_size(SCORE_PICTURES[i], size, SCORE_PICTURES[0], first) ||
+            !load_picture(SCORE_PICTURES[i], size, LOAD_MASK8, pics.board_images[i], pics.board_w, pics.board_h))
             return false;
     }
     for (int i = 0; i < 10; ++i) {
-        char path[12];
-        snprintf(path, sizeof path, "board/%d.png", i);
-        if (!read_header(path, size)) return false;
+        if (!read_header(DIGIT_PICTURES[i], size)) return false;
         if (i == 0) first = size;
-        if (!same_size(path, size, "board/0.png", first) ||
-            !load_picture(path, size, LOAD_MASK8, pics.digit_images[i], pics.digit_w, pics.digit_h))
+        if (!same_size(DIGIT_PICTURES[i], size, DIGIT_PICTURES[0], first) ||
+            !load_picture(DIGIT_PICTURES[i], size, LOAD_MASK8, pics.digit_images[i], pics.digit_w, pics.digit_h))
             return false;
     }
     return true;

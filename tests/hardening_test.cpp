@@ -248,9 +248,9 @@ TEST(Hardening, OutputsNeverDestroyWhatIsThere) {
              return std::string("tennis-headless: --trace mine.txt is the button script (--input mine.txt); it would be overwritten\n");
          }},
         {"--record on the script, by another name", with_script,
-         [](const Scene& s) { return headless(s, {"--input", "mine.txt", "--record", "./../work/mine.txt"}); }, 2,
+         [](const Scene& s) { return headless(s, {"--input", "mine.txt", "--record", "././mine.txt"}); }, 2,
          [](const Scene&) {
-             return std::string("tennis-headless: --record ./../work/mine.txt is the button script (--input mine.txt); "
+             return std::string("tennis-headless: --record ././mine.txt is the button script (--input mine.txt); "
                                 "it would be overwritten\n");
          }},
         {"--trace on the recording played", with_recording,
