@@ -1,6 +1,5 @@
-// The console: the pad's GPIO driver, the mapped framebuffer device, SDL's
-// millisecond timer, and the menu launcher that takes the machine back.
-#include <SDL.h>
+// The console: the pad's GPIO driver, the mapped framebuffer device and the
+// menu launcher that takes the machine back.
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <sys/ioctl.h>

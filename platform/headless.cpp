@@ -2,6 +2,7 @@
 // is charged, so a run is a pure function of its seed, script and settings.
 #include "platform/headless.hpp"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -51,7 +52,7 @@ void buttons_read(int, uint32_t* word) {
     if (help_up && (w & PAD_MASK) == (last_word & PAD_MASK) && !script_changes_after(virtual_ms)) {
         fflush(nullptr);
         fprintf(stderr,
-                "tennis-headless: the help screen waits at %u ms for a button change that the "
+                "tennis-headless: the help screen waits at %" PRIu32 " ms for a button change that the "
                 "script never gives\n",
                 virtual_ms);
         exit(3);

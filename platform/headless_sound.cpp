@@ -13,6 +13,7 @@
 
 #include "platform/headless.hpp"
 #include "platform/sound.hpp"
+#include "platform/voice_mix.hpp"
 #include "platform/wav.hpp"
 
 namespace {
@@ -35,13 +36,6 @@ void keep(const Happening& h) {
     if (opened && !headless.audio_path.empty()) happenings.push_back(h);
 }
 
-struct Voice {
-    int32_t effect = -1;          // -1: silent
-    size_t at = 0;                // the next sample
-    PanGains gains{};
-    int32_t gain = 0;
-};
-
 // The sample number of a time on the game's clock.
 size_t sample_at(uint32_t ms) { return static_cast<size_t>(uint64_t{ms} * SOUND_RATE / 1000); }
 
@@ -53,38 +47,27 @@ std::vector<int16_t> mix() {
     for (const Happening& h : happenings)
         if (h.what == What::play) length = std::max(length, sample_at(h.at_ms) + effects[h.effect].size());
     std::vector<int16_t> out(length * 2, 0);
-    Voice voices[SOUND_VOICES];
-    int32_t level = start_level;
-    bool muted = start_muted;
+    VoiceMix voices;
+    voices.level = start_level;
+    voices.muted = start_muted;
     size_t next = 0;
-    for (size_t n = 0; n < length; ++n) {
+    for (size_t n = 0; n < length;) {
         for (; next < happenings.size() && sample_at(happenings[next].at_ms) <= n; ++next) {
             const Happening& h = happenings[next];
             if (h.what == What::volume) {
-                level = std::clamp(level + h.effect, int32_t{0}, SOUND_LEVELS);
+                mix_change_volume(voices, h.effect);
             } else if (h.what == What::mute) {
-                muted = !muted;
+                voices.muted = !voices.muted;
             } else {
-                for (Voice& v : voices) {
-                    if (v.effect >= 0) continue;
-                    v = Voice{h.effect, 0, pan_gains(h.pan), h.gain};
-                    break;
-                }
+                const std::vector<int16_t>& mono = effects[h.effect];
+                mix_start(voices, mono.data(), static_cast<int32_t>(mono.size()), h.gain, h.pan);
             }
         }
-        int16_t left = 0, right = 0;
-        for (Voice& v : voices) {
-            if (v.effect < 0) continue;
-            const std::vector<int16_t>& mono = effects[v.effect];
-            const int32_t volume = voice_volume(v.gain, level, muted);
-            int16_t stereo[2];
-            pan_samples(&mono[v.at], 1, v.gains, stereo);
-            left = mix_sample(left, stereo[0], volume);
-            right = mix_sample(right, stereo[1], volume);
-            if (++v.at == mono.size()) v.effect = -1;
-        }
-        out[2 * n] = left;
-        out[2 * n + 1] = right;
+        // Up to the next happening, in runs the mixer counts in 32 bits.
+        const size_t until = next < happenings.size() ? std::min(length, sample_at(happenings[next].at_ms)) : length;
+        const size_t run = std::min(until - n, size_t{1} << 20);
+        mix_samples(voices, &out[2 * n], static_cast<int32_t>(run));
+        n += run;
     }
     return out;
 }
@@ -143,6 +126,9 @@ void sound_play(int32_t effect, int32_t gain, int32_t pan, uint32_t at_ms) {
 void sound_change_volume(int32_t steps, uint32_t at_ms) { keep(Happening{at_ms, What::volume, steps, 0, 0}); }
 
 void sound_toggle_mute(uint32_t at_ms) { keep(Happening{at_ms, What::mute, 0, 0, 0}); }
+
+// Mixed at the end, all at once.
+void sound_feed() {}
 
 bool sound_close() {
     if (!opened) return true;

@@ -79,6 +79,11 @@ void sound_play(int32_t effect, int32_t gain, int32_t pan, uint32_t at_ms);
 // SOUND_LEVELS), and muting, from at_ms on; sounding effects follow at once.
 void sound_change_volume(int32_t steps, uint32_t at_ms);
 void sound_toggle_mute(uint32_t at_ms);
+// Feeds a device that the game's own loop keeps playing (the console's,
+// which has no mixing thread): as much as it should hold now, never waiting
+// on it. Called after every frame's effects and at every poll of the help
+// screen; a machine that mixes by itself does nothing.
+void sound_feed();
 // At the end of the game: a live machine stops at once (the program is
 // ending); the offline mix keeps every effect to its end and is written.
 // False when that mix could not be written (said on standard error).

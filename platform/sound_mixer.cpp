@@ -171,6 +171,9 @@ void sound_toggle_mute(uint32_t) {
     for (int v = 0; v < SOUND_VOICES; ++v) set_voice_volume(v);
 }
 
+// SDL_mixer's own thread feeds the device.
+void sound_feed() {}
+
 bool sound_close() {
     if (!opened) return true;
     opened = false;

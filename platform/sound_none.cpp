@@ -14,4 +14,5 @@ int32_t sound_load(const int16_t*, int32_t, std::string& why) {
 void sound_play(int32_t, int32_t, int32_t, uint32_t) {}
 void sound_change_volume(int32_t, uint32_t) {}
 void sound_toggle_mute(uint32_t) {}
+void sound_feed() {}
 bool sound_close() { return true; }

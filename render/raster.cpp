@@ -257,8 +257,8 @@ inline void fill_span(uint16_t* p, int32_t n, uint16_t colour) {
 inline bool span_columns(int32_t r, int32_t& c_lo, int32_t& c_hi) {
     const int32_t left = span_table.span_left[r], right = span_table.span_right[r];
     if (left > right) return false;
-    c_lo = std::max(left, 0);
-    c_hi = std::min(right, BACK_W - 1);
+    c_lo = std::max(left, int32_t{0});
+    c_hi = std::min(right, int32_t{BACK_W - 1});
     return c_lo <= c_hi;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/clock.hpp"
 #include "platform/playback.hpp"
 #include "platform/screen.hpp"
+#include "platform/sound.hpp"
 #include "render/render.hpp"
 #include "shell/effects.hpp"
 #include "shell/recording.hpp"
@@ -41,6 +42,7 @@ bool help_goes_on(const Game& g) { return !g.stopping && !stop_signalled(); }
 // The help screen's pause between polls. A paced replay may be sped up, or
 // ended, meanwhile.
 void help_pause(Game& g) {
+    sound_feed();
     if (g.setup.replay && g.setup.replay_paced) {
         const PlaybackKeys keys = playback_keys();
         if (keys.end) g.stopping = true;

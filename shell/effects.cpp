@@ -93,6 +93,7 @@ void play_frame_effects(Game& g) {
         start(g, body.cpu_controlled ? Effect::to_computer : Effect::to_human,
               pan_of(body.center_x, (body.y_min + body.y_max) / 2), now);
     }
+    sound_feed();
 }
 
 void play_effect(Game& g, Effect effect, uint32_t clock_ms) { start(g, effect, SOUND_PAN_CENTRE, clock_ms); }

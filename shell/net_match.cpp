@@ -435,7 +435,7 @@ uint32_t rules_version_claimed(const NetSetup& net) {
 
 std::string versions(uint32_t rules, uint32_t params) {
     char text[96];
-    snprintf(text, sizeof text, "rules version %u (ballistics parameters %08x)", rules, params);
+    snprintf(text, sizeof text, "rules version %" PRIu32 " (ballistics parameters %08" PRIx32 ")", rules, params);
     return text;
 }
 
@@ -564,7 +564,7 @@ void goodbye_at_exit() {
 }
 
 void report(const char* me) {
-    const double seconds = std::max(1u, now_ms() - s.stats.start_ms) / 1000.0;
+    const double seconds = std::max(uint32_t{1}, now_ms() - s.stats.start_ms) / 1000.0;
     fprintf(stderr,
             "%s: network: %" PRId64 " frames confirmed in %.1f s; %" PRId64 " rollbacks (%.1f a "
             "second), the longest %" PRId64 " frames; %" PRId64 " stalls, %.1f s in all; sent %.0f "

@@ -81,10 +81,10 @@ void write_trace_line(FILE* out, const Game& g, bool events) {
     fprintf(out,
             "],\"target_x\":%" PRId32 ",\"last_hitter\":%u,\"prev_last_hitter\":%u"
             ",\"lob_shot\":%u,\"points\":[%d,%d],\"games\":[%d,%d],\"sets\":[%d,%d]"
-            ",\"point_time\":%" PRIu32 ",\"point_award\":%" PRId32 ",\"screen\":\"%08x\"",
+            ",\"point_time\":%" PRIu32 ",\"point_award\":%" PRId32 ",\"screen\":\"%08" PRIx32 "\"",
             s.target_x, s.last_hitter, s.prev_last_hitter, s.lob_shot, s.points[0], s.points[1],
             s.games[0], s.games[1], s.sets[0], s.sets[1], s.point_time, s.point_award,
-            g.screen16 ? screen_hash(g.screen16) : 0u);
+            g.screen16 ? screen_hash(g.screen16) : uint32_t{0});
     if (events) write_events(out, g.events);
     fputs("}\n", out);
 }

@@ -10,6 +10,7 @@
 #endif
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +23,13 @@
 #include <unistd.h>
 #include <algorithm>
 #include <bit>
+#include <map>
 #include <memory>
+#include <vector>
+#if !TENNIS_ONE_THREAD
 #include <system_error>
 #include <thread>
-#include <vector>
+#endif
 #include "shots/flight_model.hpp"
 #include "shots/shots.hpp"
 
@@ -177,11 +181,50 @@ void cross_marks(int32_t vh, uint32_t* crossing) {
 }
 
 // The vertical part of one launch velocity vz, flown as far as it has been
-// asked for: its heights, point 0 (the launch) first, are kept in a shared
-// pool, and vz and h are where the flight stopped.
+// asked for: its heights, point 0 (the launch) first, are kept in a block of
+// the shared store, and vz and h are where the flight stopped.
 struct Heights {
     int32_t vz, h;
-    uint32_t offset, length, capacity;
+    int32_t* at;
+    uint32_t length, capacity;
+};
+
+// Blocks of words that never move (so that launches keep pointers into
+// them), cut from chunks in turn and never zeroed: every word is written
+// before it is read. A block given back is taken again by a later one that
+// fits in it, which keeps the build's peak heap near what it really holds
+// (the console has 23 MB for everything).
+template <typename T>
+struct BlockStore {
+    static constexpr uint32_t CHUNK = 1 << 16;
+    std::vector<std::unique_ptr<T[]>> chunks;
+    uint32_t used = CHUNK;                     // of the last chunk
+    std::multimap<uint32_t, T*> spare;         // blocks given back, by size
+    std::vector<std::pair<uint32_t, T*>> kept; // given back, still held until release()
+
+    T* take(uint32_t n, uint32_t& got) {
+        const auto fit = spare.lower_bound(n);
+        if (fit != spare.end()) {
+            got = fit->first;
+            T* block = fit->second;
+            spare.erase(fit);
+            return block;
+        }
+        if (used + n > CHUNK) {
+            chunks.emplace_back(new T[std::max(n, CHUNK)]);
+            used = 0;
+        }
+        got = n;
+        T* block = chunks.back().get() + used;
+        used += n;
+        return block;
+    }
+    // A block that nothing will read once release() is called.
+    void give_back(T* block, uint32_t n) { kept.emplace_back(n, block); }
+    void release() {
+        for (const auto& [n, block] : kept) spare.emplace(n, block);
+        kept.clear();
+    }
 };
 
 // The paths of a whole build, shared by every slope, and the launches of the
@@ -191,10 +234,12 @@ struct Paths {
     // NO_SLOT has not been flown yet.
     static constexpr uint32_t NO_SLOT = UINT32_MAX;
     int32_t vh_low = 0, vz_low = 0;
-    std::vector<uint32_t> crossing_slot, crossings;
+    std::vector<uint32_t> crossing_slot;
+    std::vector<const uint32_t*> crossings;    // by crossing slot
+    BlockStore<uint32_t> crossing_words;
     std::vector<uint32_t> heights_slot;
     std::vector<Heights> heights;
-    std::vector<int32_t> pool;
+    BlockStore<int32_t> pool;
 
     // One (speed, slope) launch: its crossings (null when it never advances,
     // like the model's launch that never arrives) and where its heights lie
@@ -202,10 +247,10 @@ struct Paths {
     struct Launch {
         uint32_t generation;
         const uint32_t* crossing;
-        uint32_t heights;
+        const int32_t* heights;
     };
     static constexpr int SPEEDS = LUT_GREATEST_SPEED - LUT_LEAST_SPEED + 1;
-    std::vector<Launch> launches = std::vector<Launch>(SPEEDS, Launch{0, nullptr, 0});
+    std::vector<Launch> launches = std::vector<Launch>(SPEEDS, Launch{0, nullptr, nullptr});
     uint32_t generation = 0;
     int32_t slope = 0, norm = 0;
 
@@ -225,16 +270,15 @@ struct Paths {
             }
         }
         crossing_slot.assign(static_cast<size_t>(vh_high - vh_low) + 1, NO_SLOT);
-        crossings.reserve(crossing_slot.size() * MARKS);
         heights_slot.assign(static_cast<size_t>(vz_high - vz_low) + 1, NO_SLOT);
-        heights.reserve(heights_slot.size());
-        pool.reserve(size_t{1} << 20);
     }
 
     void start_slope(int32_t new_slope, int32_t new_norm) {
         slope = new_slope;
         norm = new_norm;
         ++generation;
+        // No launch of the slope before holds a block given back during it.
+        pool.release();
         // The launch's two divisions by the norm as a multiply by its
         // reciprocal r = ceil(2^32 / norm) = (2^32 + e) / norm: for 0 <= x,
         // (x * r) >> 32 is floor(x / norm) + floor(x * e / (norm * 2^32) +
@@ -244,7 +288,7 @@ struct Paths {
         reciprocal = ((uint64_t{1} << 32) + static_cast<uint64_t>(norm) - 1) / static_cast<uint64_t>(norm);
         const uint64_t e = reciprocal * static_cast<uint64_t>(norm) - (uint64_t{1} << 32);
         const uint64_t largest = static_cast<uint64_t>(LUT_GREATEST_SPEED) *
-                                 static_cast<uint64_t>(std::max(256, slope < 0 ? -slope : slope));
+                                 static_cast<uint64_t>(std::max(int32_t{256}, slope < 0 ? -slope : slope));
         by_reciprocal = reciprocal < (uint64_t{1} << 32) && largest * e < (uint64_t{1} << 32);
     }
     uint64_t reciprocal = 0;
@@ -265,35 +309,36 @@ struct Paths {
         uint32_t& slot = crossing_slot[static_cast<size_t>(vh - vh_low)];
         if (slot == NO_SLOT) {
             slot = static_cast<uint32_t>(crossings.size());
-            crossings.resize(crossings.size() + MARKS);
-            cross_marks(vh, crossings.data() + slot);
+            uint32_t got = 0;
+            uint32_t* words = crossing_words.take(MARKS, got);
+            cross_marks(vh, words);
+            crossings.push_back(words);
         }
-        return crossings.data() + slot;
+        return crossings[slot];
     }
 
-    // Where the heights of vz lie in the pool, flown to at least `length`
-    // points. A path that has to grow moves to the end of the pool with room
-    // to spare (launches of other speeds and slopes ask the same vz for a few
-    // more points);
-    // the old copy stays as it was, so a launch that took it keeps every
-    // point it asked for.
-    uint32_t heights_of(int32_t vz, uint32_t length) {
+    // Where the heights of vz lie, flown to at least `length` points. A path
+    // that has to grow moves to a block with room to spare (launches of
+    // other speeds and slopes ask the same vz for a few more points); the
+    // old block stays as it was until the next slope, so a launch that took
+    // it keeps every point it asked for, and is taken again from then on.
+    const int32_t* heights_of(int32_t vz, uint32_t length) {
         uint32_t& slot = heights_slot[static_cast<size_t>(vz - vz_low)];
         if (slot == NO_SLOT) {
             slot = static_cast<uint32_t>(heights.size());
-            heights.push_back(Heights{vz, 0, 0, 0, 0});
+            heights.push_back(Heights{vz, 0, nullptr, 0, 0});
         }
         Heights& p = heights[slot];
-        if (p.length >= length) return p.offset;
+        if (p.length >= length) return p.at;
         if (length > p.capacity) {
-            const uint32_t capacity = std::max(length + 64, p.capacity + p.capacity / 2);
-            const uint32_t offset = static_cast<uint32_t>(pool.size());
-            pool.resize(pool.size() + capacity);
-            std::copy_n(pool.data() + p.offset, p.length, pool.data() + offset);
-            p.offset = offset;
+            uint32_t capacity = 0;
+            int32_t* at = pool.take(std::max(length + 64, p.capacity + p.capacity / 2), capacity);
+            std::copy_n(p.at, p.length, at);
+            if (p.at) pool.give_back(p.at, p.capacity);
+            p.at = at;
             p.capacity = capacity;
         }
-        int32_t* h = pool.data() + p.offset;
+        int32_t* h = p.at;
         int32_t vz_now = p.vz, h_now = p.h;
         uint32_t n = p.length;
         if (n == 0) h[n++] = 0;
@@ -304,7 +349,7 @@ struct Paths {
         p.vz = vz_now;
         p.h = h_now;
         p.length = length;
-        return p.offset;
+        return p.at;
     }
 
     __attribute__((noinline)) void set_up(Launch& l, int32_t speed) {
@@ -324,7 +369,7 @@ struct Paths {
     // The model's interpolated height where the launch crosses mark m.
     int32_t height_at(const Launch& l, int m) const {
         const uint32_t word = l.crossing[m];
-        const int32_t* h = pool.data() + l.heights + crossing_point(word);
+        const int32_t* h = l.heights + crossing_point(word);
         const int32_t f = static_cast<int32_t>(word >> 16) + 1;
         return h[-1] + ((f * (h[0] - h[-1])) >> 16);
     }
@@ -355,11 +400,18 @@ inline int32_t first_target_above(int32_t height) {
     return i < 0 ? 0 : i > LUT_HEIGHTS ? LUT_HEIGHTS : i;
 }
 
+// Where the entries of one slope k go: its slab of a buffer laid out slope
+// by slope, [i][j], or straight into the table's cells.
+struct SlopeEntries {
+    LutEntry* slab;               // null: the table itself
+    int k;
+    LutEntry& operator()(int32_t i, int j) const { return slab ? slab[i * LUT_DISTANCES + j] : lut[i][j][k]; }
+};
+
 // The joint search of the target heights i in [first, end) of one cell
 // column (distance j, slope index k), all of which have come to the probe v
-// with the same bounds lo and hi. The entries of the slope go to `slope`,
-// [i][j].
-void search(Paths& paths, int j, LutEntry* slope, int32_t lo, int32_t hi, int32_t v,
+// with the same bounds lo and hi.
+void search(Paths& paths, int j, const SlopeEntries& slope, int32_t lo, int32_t hi, int32_t v,
             int32_t first, int32_t end) {
     for (;;) {
         if (end - first == 1) {
@@ -374,7 +426,7 @@ void search(Paths& paths, int j, LutEntry* slope, int32_t lo, int32_t hi, int32_
                     lo = v;
                     v = v + ((hi - v) >> 1);
                 } else {
-                    slope[first * LUT_DISTANCES + j] = {v, paths.mid_height(v, j)};
+                    slope(first, j) = {v, paths.mid_height(v, j)};
                     return;
                 }
             }
@@ -388,7 +440,7 @@ void search(Paths& paths, int j, LutEntry* slope, int32_t lo, int32_t hi, int32_
         split = split < first ? first : split > end ? end : split;
         int32_t faster = split;
         if (split < end && lut_height(split) <= e + LUT_TOLERANCE) {
-            slope[split * LUT_DISTANCES + j] = {v, paths.mid_height(v, j)};
+            slope(split, j) = {v, paths.mid_height(v, j)};
             ++faster;
         }
         if (first < split) {
@@ -411,32 +463,33 @@ void search(Paths& paths, int j, LutEntry* slope, int32_t lo, int32_t hi, int32_
 
 namespace {
 
-// The slopes k_begin to k_end - 1, each into its slab of by_slope. A slope
-// depends on nothing of another, and the flights noted in `paths` are the
-// same whoever flies them, so slopes may be built apart and give the same
-// bytes.
+// The slopes k_begin to k_end - 1, each into its slab of by_slope (or, with
+// none, into the table). A slope depends on nothing of another, and the
+// flights noted in `paths` are the same whoever flies them, so slopes may be
+// built apart and give the same bytes.
 void build_slopes(const int32_t* norms, int k_begin, int k_end, LutEntry* by_slope) {
     constexpr size_t SLOPE_ENTRIES = size_t{LUT_HEIGHTS} * LUT_DISTANCES;
     Paths paths(norms);
     for (int k = k_begin; k < k_end; ++k) {
         paths.start_slope(lut_slope(k), norms[k]);
-        LutEntry* const slope = by_slope + k * SLOPE_ENTRIES;
+        const SlopeEntries slope{by_slope ? by_slope + k * SLOPE_ENTRIES : nullptr, k};
         for (int j = 0; j < LUT_DISTANCES; ++j) {
             // A search runs where the slowest launch arrives below the target
             // and the fastest above it.
             const int32_t first = first_target_above(bounded(paths.end_height(LUT_LEAST_SPEED, j)));
             const int32_t end = first_target_at_or_above(bounded(paths.end_height(LUT_GREATEST_SPEED, j)));
             for (int i = 0; i < LUT_HEIGHTS; ++i)
-                if (i < first || i >= end) slope[i * LUT_DISTANCES + j] = {LUT_NO_SPEED, 0};
+                if (i < first || i >= end) slope(i, j) = {LUT_NO_SPEED, 0};
             if (first < end)
                 search(paths, j, slope, LUT_LEAST_SPEED, LUT_GREATEST_SPEED, LUT_FIRST_GUESS, first, end);
         }
     }
 }
 
+#if !TENNIS_ONE_THREAD
 // The processors this program may run on, up to eight: a first start on a
-// desktop builds the table on them side by side. The console has one, and a
-// web page's build has no threads.
+// desktop builds the table on them side by side. A web page's build has no
+// threads (nor has the console's, which does not come here).
 int table_threads() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return 1;
@@ -447,37 +500,51 @@ int table_threads() {
     return std::clamp(CPU_COUNT(&set), 1, 8);
 #endif
 }
+#endif
 
 }  // namespace
 
 void build_ballistics_table(int threads) {
     int32_t norms[LUT_SLOPES];
     for (int k = 0; k < LUT_SLOPES; ++k) norms[k] = slope_norm(lut_slope(k));
-    // The entries of one slope lie 1 168 bytes apart in the table, one in
-    // every cell; they are gathered slope by slope here, [k][i][j], where a
-    // slope's 2 048 take 16 kB, and put in place at the end.
-    constexpr size_t SLOPE_ENTRIES = size_t{LUT_HEIGHTS} * LUT_DISTANCES;
-    std::vector<LutEntry> by_slope(LUT_SLOPES * SLOPE_ENTRIES);
-    // Neighbouring slopes fly mostly the same speeds, so each thread takes a
-    // run of them; this thread takes the last. A thread that cannot be
-    // started leaves its run to this one.
+#if TENNIS_ONE_THREAD
+    (void)threads;
+    const int parts = 1;
+#else
     const int parts = threads > 0 ? std::min(threads, int{LUT_SLOPES}) : table_threads();
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(parts - 1));
-    int k = 0, own_from = 0;
-    for (int part = 0; part < parts; ++part) {
-        const int k_end = LUT_SLOPES * (part + 1) / parts;
-        if (part == parts - 1) break;
-        try {
-            helpers.emplace_back(build_slopes, norms, k, k_end, by_slope.data());
-            own_from = k_end;
-        } catch (const std::system_error&) {
-            break;
+#endif
+    // Threads gather the entries slope by slope, [k][i][j], where a slope's
+    // 2 048 take 16 kB, and they are put in place at the end (the entries of
+    // one slope lie 1 168 bytes apart in the table, one in every cell). One
+    // thread alone (the console's) writes the table itself and saves the
+    // buffer's 2.4 MB.
+    constexpr size_t SLOPE_ENTRIES = size_t{LUT_HEIGHTS} * LUT_DISTANCES;
+    std::vector<LutEntry> by_slope(parts > 1 ? LUT_SLOPES * SLOPE_ENTRIES : 0);
+    if (parts == 1) {
+        build_slopes(norms, 0, LUT_SLOPES, nullptr);
+    } else {
+#if !TENNIS_ONE_THREAD
+        // Neighbouring slopes fly mostly the same speeds, so each thread
+        // takes a run of them; this thread takes the last. A thread that
+        // cannot be started leaves its run to this one.
+        std::vector<std::thread> helpers;
+        helpers.reserve(static_cast<size_t>(parts - 1));
+        int k = 0, own_from = 0;
+        for (int part = 0; part < parts; ++part) {
+            const int k_end = LUT_SLOPES * (part + 1) / parts;
+            if (part == parts - 1) break;
+            try {
+                helpers.emplace_back(build_slopes, norms, k, k_end, by_slope.data());
+                own_from = k_end;
+            } catch (const std::system_error&) {
+                break;
+            }
+            k = k_end;
         }
-        k = k_end;
+        build_slopes(norms, own_from, LUT_SLOPES, by_slope.data());
+        for (std::thread& t : helpers) t.join();
+#endif
     }
-    build_slopes(norms, own_from, LUT_SLOPES, by_slope.data());
-    for (std::thread& t : helpers) t.join();
     // Every search ends with a speed, so an entry without one carries the
     // mid_height of the usable entry before it in the order i, j, k: that was
     // the last run of the most recent search. Before the first search: 0.
@@ -485,10 +552,9 @@ void build_ballistics_table(int threads) {
     for (int i = 0; i < LUT_HEIGHTS; ++i) {
         for (int j = 0; j < LUT_DISTANCES; ++j) {
             LutEntry* cell = lut[i][j];
-            const LutEntry* from = by_slope.data() + i * LUT_DISTANCES + j;
             int16_t first = -1;
-            for (int k = 0; k < LUT_SLOPES; ++k, from += SLOPE_ENTRIES) {
-                cell[k] = *from;
+            for (int k = 0; k < LUT_SLOPES; ++k) {
+                if (!by_slope.empty()) cell[k] = by_slope[k * SLOPE_ENTRIES + i * LUT_DISTANCES + j];
                 if (cell[k].speed == LUT_NO_SPEED) {
                     cell[k].mid_height = carried;
                 } else {
@@ -593,7 +659,7 @@ struct Body {
             for (int j = 0; j < LUT_DISTANCES; ++j, p += LUT_RECORD_BYTES) {
                 const int32_t first = get16(p);
                 if (first < 0 || first >= LUT_SLOPES) {
-                    snprintf(why, why_size, "cell %d, %d: first slope index %d outside 0..%d", i,
+                    snprintf(why, why_size, "cell %d, %d: first slope index %" PRId32 " outside 0..%d", i,
                              j, first, LUT_SLOPES - 1);
                     return why;
                 }
@@ -602,7 +668,7 @@ struct Body {
                 for (int k = first; k < LUT_SLOPES; ++k, q += 6) {
                     const int32_t speed = get32(q);
                     if (speed < LUT_LEAST_SPEED || speed > LUT_GREATEST_SPEED) {
-                        snprintf(why, why_size, "cell %d, %d: entry %d has no usable speed (%d)",
+                        snprintf(why, why_size, "cell %d, %d: entry %d has no usable speed (%" PRId32 ")",
                                  i, j, k, speed);
                         return why;
                     }
@@ -638,7 +704,7 @@ const char* fault_in_words(const uint8_t* bytes, char* why, size_t why_size) {
     using B = Body<true>;
     auto unusable = [](int32_t speed) { return speed < LUT_LEAST_SPEED || speed > LUT_GREATEST_SPEED; };
     auto report = [&](int c, int k, int32_t speed) {
-        snprintf(why, why_size, "cell %d, %d: entry %d has no usable speed (%d)", c / LUT_DISTANCES,
+        snprintf(why, why_size, "cell %d, %d: entry %d has no usable speed (%" PRId32 ")", c / LUT_DISTANCES,
                  c % LUT_DISTANCES, k, speed);
         return why;
     };
@@ -646,7 +712,7 @@ const char* fault_in_words(const uint8_t* bytes, char* why, size_t why_size) {
     for (int c = 0; c < LUT_HEIGHTS * LUT_DISTANCES; ++c, p += LUT_RECORD_BYTES) {
         const int32_t first = B::get16(p);
         if (first < 0 || first >= LUT_SLOPES) {
-            snprintf(why, why_size, "cell %d, %d: first slope index %d outside 0..%d",
+            snprintf(why, why_size, "cell %d, %d: first slope index %" PRId32 " outside 0..%d",
                      c / LUT_DISTANCES, c % LUT_DISTANCES, first, LUT_SLOPES - 1);
             return why;
         }
@@ -1042,19 +1108,20 @@ bool prepare_ballistics_table() {
     bool rebuild = true;
     if (!load_ballistics_cache(rebuild)) return false;
     if (!rebuild) return true;
-    uint8_t* image = static_cast<uint8_t*>(malloc(LUT_FILE_BYTES));
-    if (!image) {
-        fprintf(stderr, "malloc returned null on %s\n", LUT_FILE_NAME);
-        return false;
-    }
     fputs("Ballistics look-up table generation...", stdout);
     fflush(stdout);
     build_ballistics_table();
     fputs("Done\n", stdout);
     // The table is whole before the file is written: a file that cannot be
     // written is reported on a line of its own and costs only the next
-    // start's build.
+    // start's build. Its image is taken once the builder's own memory is
+    // given back, which keeps a first start's peak heap down (the console's).
     fflush(stdout);
+    uint8_t* image = static_cast<uint8_t*>(malloc(LUT_FILE_BYTES));
+    if (!image) {
+        fprintf(stderr, "malloc returned null on %s\n", LUT_FILE_NAME);
+        return false;
+    }
     encode_ballistics_file(image);
     write_cache(image);
     free(image);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "png-inspect: %s: cannot be loaded\n", shown(argv[1]).c_str());
         return 1;
     }
-    printf("width=%u height=%u width_bits=%u hash=%08x\n", unsigned{width}, unsigned{height},
+    printf("width=%u height=%u width_bits=%u hash=%08" PRIx32 "\n", unsigned{width}, unsigned{height},
            unsigned{width_bits}, hash_pixels(pixels, width, height, width_bits, mode));
     free(pixels);
     return 0;
