@@ -6,8 +6,8 @@
 # By default the compilers are Debian's arm-linux-gnueabi-gcc/g++ (soft float).
 # Any other ARM toolchain works the same way: give the start of its tool names,
 # e.g. -DTENNIS_ARM_PREFIX=/opt/console/bin/arm-open2x-linux- , and leave
-# TENNIS_ARM_SYSROOT empty when that toolchain's own sysroot has libpng, zlib
-# and SDL. TENNIS_ARM_FLAGS adds flags for the exact processor, e.g.
+# TENNIS_ARM_SYSROOT empty when that toolchain's own sysroot has libpng and
+# zlib. TENNIS_ARM_FLAGS adds flags for the exact processor, e.g.
 # "-march=armv4t -mtune=arm920t" (with a C library built for it).
 #
 # Programs built here run on the build machine through qemu-arm (tests, and the

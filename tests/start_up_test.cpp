@@ -327,17 +327,24 @@ TEST(StartUp, UnwritableCachesLeaveTheDirectoryAsItWas) {
     }
 }
 
-// argv with every fsync of the program failing: the test library that fails
-// them preloaded (past the sanitizers' check that their runtime loads first).
-std::vector<std::string> with_failing_fsync(const std::vector<std::string>& argv) {
+// argv with a test library preloaded into the program (past the sanitizers'
+// check that their runtime loads first), with `setting` in its environment.
+std::vector<std::string> with_preloaded(const char* library, const std::vector<std::string>& argv,
+                                        const std::string& setting = "") {
     const char* asan = getenv("ASAN_OPTIONS");
+    const std::string env = PROGRAMS_UNDER_QEMU ? "QEMU_SET_ENV=" : "";
     std::vector<std::string> run = {
-        "/usr/bin/env",
-        std::string(PROGRAMS_UNDER_QEMU ? "QEMU_SET_ENV=LD_PRELOAD=" : "LD_PRELOAD=") + FAILING_FSYNC_LIB,
+        "/usr/bin/env", env + "LD_PRELOAD=" + library,
         "ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
             "verify_asan_link_order=0"};
+    if (!setting.empty()) run.push_back(env + setting);
     run.insert(run.end(), argv.begin(), argv.end());
     return run;
+}
+
+// argv with every fsync of the program failing.
+std::vector<std::string> with_failing_fsync(const std::vector<std::string>& argv) {
+    return with_preloaded(FAILING_FSYNC_LIB, argv);
 }
 
 // A cache the disk does not promise to keep (its fsync fails) is no cache:
@@ -376,6 +383,51 @@ TEST(StartUp, ACacheThatCannotBeSyncedIsNotKept) {
         EXPECT_EQ(snapshot(d.path), before);
         EXPECT_TRUE(read_file(work.file("trace.jsonl")) == with_cache.trace_text)
             << "the match differs from the one played with a cache";
+    }
+}
+
+// A card pulled or a battery run flat at any step of a first start's
+// writing of the cache (the console builds it on its card): whatever is left
+// on the disk, the next start plays with the table every build builds. It
+// loads a cache only when that is the right one, builds anew otherwise, and
+// leaves the right one behind either way.
+TEST(StartUp, APowerCutAtAnyStepOfWritingTheCacheNeverLeavesAWrongOneTrusted) {
+    if (PROGRAMS_UNDER_QEMU) GTEST_SKIP() << "the program's own calls are counted natively only";
+    const HeadlessRun with_cache = run_headless({"--seed", "3", "--frames", "100"});
+    ASSERT_EQ(with_cache.result.exit_status, 0) << with_cache.result.err;
+    const std::string right = read_file(warm_data_dir() + "/" + CACHE);
+    const std::string LOADING = "Ballistics look-up table loading...Done\n";
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "a cache of other table parameters before" : "no cache before");
+        int cuts = 0;
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE("the power cut before step " + std::to_string(at));
+            TempDir d, work;
+            std::filesystem::copy(warm_data_dir(), d.path, std::filesystem::copy_options::recursive);
+            std::filesystem::remove(d.file(CACHE));
+            std::filesystem::remove(d.file(CACHE + ".sum"));
+            if (stale) write_file(d.file(CACHE), std::string(84, 'x'));
+            const ProgramResult cut = run_program(with_preloaded(
+                PULLED_CARD_LIB, {HEADLESS_BIN, "--seed", "3", "--frames", "0", "--data", d.path},
+                "PULLED_CARD_AT=" + std::to_string(at)));
+            const bool whole = cut.signal == 0;
+            if (whole) {
+                EXPECT_EQ(cut.exit_status, 0) << cut.err;
+            } else {
+                ++cuts;
+            }
+            const ProgramResult next = run_program(
+                {HEADLESS_BIN, "--seed", "3", "--frames", "100", "--data", d.path, "--trace", work.file("t.jsonl")});
+            ASSERT_EQ(next.exit_status, 0) << next.err;
+            EXPECT_TRUE(next.out.rfind(LOADING, 0) == 0 || next.out.rfind(GENERATION, 0) == 0) << next.out;
+            if (whole) {
+                EXPECT_EQ(next.out.rfind(LOADING, 0), 0u) << "a whole first start left no cache";
+            }
+            EXPECT_TRUE(read_file(work.file("t.jsonl")) == with_cache.trace_text) << "played with another table";
+            EXPECT_TRUE(read_file(d.file(CACHE)) == right) << "the cache left behind is not the table";
+            if (whole || at > 200) break;
+        }
+        EXPECT_GT(cuts, 8) << "the power was cut at too few steps to tell";
     }
 }
 
