@@ -297,15 +297,50 @@ inline uint32_t fraction(int32_t x, int32_t d) {
 constexpr uint32_t crossing_word(uint32_t point, uint32_t f) { return (f - 1) << 16 | point; }
 constexpr uint32_t crossing_point(uint32_t word) { return word & 0xFFFF; }
 
+// The model's step of one component is a function of that component alone:
+// its value after the step, and how far it moves. A build steps the same
+// values again and again, flight after flight, so each is stepped once for
+// a range of values and looked up (values outside it are stepped as ever).
+struct Step {
+    int16_t next, move;
+};
+template <void (*STEP)(int32_t&, int32_t&)>
+struct StepTable {
+    std::vector<Step> steps;
+    // A copy of the table's place for a loop to keep in registers.
+    struct View {
+        const Step* at;
+        int32_t low;
+        uint32_t size;
+        void step(int32_t& v, int32_t& moved) const {
+            const uint32_t i = static_cast<uint32_t>(v - low);
+            if (i >= size) return STEP(v, moved);
+            moved += at[i].move;
+            v = at[i].next;
+        }
+    };
+    View view{nullptr, 0, 0};
+    void cover(int32_t from, int32_t to) {
+        steps.resize(static_cast<size_t>(to - from) + 1);
+        for (int32_t v = from; v <= to; ++v) {
+            int32_t next = v, moved = 0;
+            STEP(next, moved);
+            steps[static_cast<size_t>(v - from)] = Step{static_cast<int16_t>(next), static_cast<int16_t>(moved)};
+        }
+        view = View{steps.data(), from, static_cast<uint32_t>(steps.size())};
+    }
+};
+
 // Flies the horizontal part of a launch whose vh advances and notes the
 // crossing of every mark. Drag never takes vh below 1024, so each step moves
 // at least as far as the first and the loop ends.
-void cross_marks(int32_t vh, uint32_t* crossing) {
+template <typename Across>
+void cross_marks(int32_t vh, uint32_t* crossing, const Across across) {
     int32_t t = 0, next = MARK.at[0];
     int m = 0;
     for (uint32_t point = 1;; ++point) {
         const int32_t t0 = t;
-        model_step_across(vh, t);
+        across.step(vh, t);
         if (t < next) continue;
         do {
             crossing[m] = crossing_word(point, fraction(next - t0, t - t0));
@@ -321,7 +356,7 @@ void cross_marks(int32_t vh, uint32_t* crossing) {
 struct Heights {
     int32_t vz, h;
     int32_t* at;
-    uint32_t length, capacity;
+    uint16_t length, capacity;   // points: a path's crossing points are 16-bit
 };
 
 // Blocks of words that never move (so that launches keep pointers into
@@ -331,7 +366,7 @@ struct Heights {
 // (the console has 23 MB for everything).
 template <typename T>
 struct BlockStore {
-    static constexpr uint32_t CHUNK = 1 << 14;
+    static constexpr uint32_t CHUNK = 1 << 14;   // words, and the most of one block
     std::vector<std::unique_ptr<T[]>> chunks;
     uint32_t used = CHUNK;                     // of the last chunk
     std::multimap<uint32_t, T*> spare;         // blocks given back, by size
@@ -376,6 +411,8 @@ struct Paths {
     std::vector<uint32_t> heights_slot;
     std::vector<Heights> heights;
     BlockStore<int32_t> pool;
+    StepTable<model_step_across> across;
+    StepTable<model_step_up> up;
 
     // One (speed, slope) launch: its crossings (null when it never advances,
     // like the model's launch that never arrives) and where its heights lie
@@ -408,6 +445,16 @@ struct Paths {
         }
         crossing_slot.assign(static_cast<size_t>(vh_high - vh_low) + 1, NO_SLOT);
         heights_slot.assign(static_cast<size_t>(vz_high - vz_low) + 1, NO_SLOT);
+        // A horizontal flight only slows (and not below 1024), so it never
+        // leaves its launches' range; a vertical one falls toward where drag
+        // meets gravity, which the lowest launch's fall shows.
+        across.cover(vh_low, vh_high);
+        int32_t vz = vz_low, h = 0, lowest = vz_low;
+        for (int n = 0; n < 1000; ++n) {
+            model_step_up(vz, h);
+            lowest = std::min(lowest, vz);
+        }
+        up.cover(lowest, vz_high);
         // A slope's least vz is one of its extreme speeds' (vz grows with
         // the speed, or shrinks on a falling slope).
         for (int k = LUT_SLOPES - 1; k >= 0; --k) {
@@ -471,7 +518,7 @@ struct Paths {
             slot = static_cast<uint32_t>(crossings.size());
             uint32_t got = 0;
             uint32_t* words = crossing_words.take(MARKS, got);
-            cross_marks(vh, words);
+            cross_marks(vh, words, across.view);
             crossings.push_back(words);
         }
         return crossings[slot];
@@ -492,23 +539,24 @@ struct Paths {
         if (p.length >= length) return p.at;
         if (length > p.capacity) {
             uint32_t capacity = 0;
-            int32_t* at = pool.take(std::max(length + 64, p.capacity + p.capacity / 2), capacity);
+            int32_t* at = pool.take(std::max(length + 64, uint32_t{p.capacity} * 3 / 2), capacity);
             std::copy_n(p.at, p.length, at);
             if (p.at) pool.give_back(p.at, p.capacity);
             p.at = at;
-            p.capacity = capacity;
+            p.capacity = static_cast<uint16_t>(capacity);
         }
         int32_t* h = p.at;
         int32_t vz_now = p.vz, h_now = p.h;
         uint32_t n = p.length;
         if (n == 0) h[n++] = 0;
+        const auto up_steps = up.view;
         for (; n < length; ++n) {
-            model_step_up(vz_now, h_now);
+            up_steps.step(vz_now, h_now);
             h[n] = h_now;
         }
         p.vz = vz_now;
         p.h = h_now;
-        p.length = length;
+        p.length = static_cast<uint16_t>(length);
         return p.at;
     }
 
