@@ -2,7 +2,8 @@
 // size at each scale, fullscreen and back, the picture in a resized window,
 // keys bound by a settings file, quick taps, the quit key and the window's
 // close button; the .deb built from this build, installed in a folder of its
-// own.
+// own and checked by Debian's lintian, and its manual page against the
+// program's options.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "platform/pad.hpp"
 #include "shell/settings.hpp"
 #include "support/headless_run.hpp"
+#include "tennis_version.hpp"
 
 // Last: Xlib defines macros that clash with the test framework's names.
 #include <X11/Xlib.h>
@@ -967,20 +970,28 @@ TEST_F(DesktopBackend, APicturesFolderThatCannotBeWrittenKeepsTheCacheInTheUsers
     EXPECT_TRUE(std::filesystem::is_empty(t.path));
 }
 
+// The .deb that cpack builds from this build, in dir: its path, or empty
+// with what cpack said in why.
+std::string build_deb(const std::string& dir, std::string& why) {
+    const ProgramResult built = run_program({CPACK_BIN, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake",
+                                             "-B", dir}, BUILD_DIR);
+    why = built.out + built.err;
+    if (built.exit_status != 0) return "";
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".deb") return e.path().string();
+    return "";
+}
+
 // The .deb that cpack builds from this build, unpacked into a folder of its
-// own: the program, its pictures, the menu entry and the icons where the
-// desktop looks for them; started from there with no path given, it finds
-// its pictures and keeps its cache in the user's cache folder, never in the
-// installed one.
+// own: the program, its pictures, the menu entry, the icons, the manual page
+// and the papers where the system looks for them; started from there with
+// no path given, it finds its pictures and keeps its cache in the user's
+// cache folder, never in the installed one.
 TEST_F(DesktopBackend, TheDebianPackageInstallsAGameThatStartsFromWhereverItIs) {
     TempDir packages, root, cache, config, t, traced;
-    const ProgramResult built = run_program({CPACK_BIN, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake",
-                                             "-B", packages.path}, BUILD_DIR);
-    ASSERT_EQ(built.exit_status, 0) << built.out << built.err;
-    std::string deb;
-    for (const auto& e : std::filesystem::directory_iterator(packages.path))
-        if (e.path().extension() == ".deb") deb = e.path().string();
-    ASSERT_FALSE(deb.empty()) << built.out;
+    std::string why;
+    const std::string deb = build_deb(packages.path, why);
+    ASSERT_FALSE(deb.empty()) << why;
     const ProgramResult unpacked = run_program({"/usr/bin/dpkg-deb", "-x", deb, root.path});
     ASSERT_EQ(unpacked.exit_status, 0) << unpacked.err;
 
@@ -990,8 +1001,19 @@ TEST_F(DesktopBackend, TheDebianPackageInstallsAGameThatStartsFromWhereverItIs) 
                                 "board/00.png", "board/a.png", "board/9.png"})
         EXPECT_TRUE(files.count(share + picture)) << picture;
     EXPECT_FALSE(files.count(share + "ballistics_lut.dat")) << "the build's cache was packed";
-    EXPECT_TRUE(files.count("usr/bin/tennis"));
+    EXPECT_TRUE(files.count("usr/games/tennis"));
     EXPECT_TRUE(files.count("usr/share/applications/inchworm-tennis.desktop"));
+    EXPECT_TRUE(files.count("usr/share/man/man6/tennis.6.gz"));
+    const std::string doc = "usr/share/doc/inchworm-tennis/";
+    for (const char* paper : {"copyright", "changelog.Debian.gz", "changelog.gz", "README.md"})
+        EXPECT_TRUE(files.count(doc + paper)) << paper;
+    // A new version of the game comes with its entry in both changelogs.
+    const ProgramResult debian_log = run_program({"/bin/gzip", "-dc", root.file(doc + "changelog.Debian.gz")});
+    EXPECT_EQ(debian_log.out.rfind(std::string("inchworm-tennis (") + TENNIS_VERSION + ") ", 0), 0u)
+        << "the package's changelog has no entry for " << TENNIS_VERSION << ": " << debian_log.out;
+    const ProgramResult game_log = run_program({"/bin/gzip", "-dc", root.file(doc + "changelog.gz")});
+    EXPECT_NE(game_log.out.find(std::string("\n## ") + TENNIS_VERSION + " "), std::string::npos)
+        << "CHANGELOG.md has no section for " << TENNIS_VERSION;
     for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"})
         EXPECT_TRUE(files.count(std::string("usr/share/icons/hicolor/") + size + "/apps/inchworm-tennis.png")) << size;
     for (const std::string& f : files)
@@ -1015,7 +1037,7 @@ TEST_F(DesktopBackend, TheDebianPackageInstallsAGameThatStartsFromWhereverItIs) 
     free(icon);
 
     const std::set<std::string> installed = names_under(root.path);
-    pid_t game = spawn({root.file("usr/bin/tennis"), "--trace", traced.file("trace.jsonl")}, screen.display, t.path,
+    pid_t game = spawn({root.file("usr/games/tennis"), "--trace", traced.file("trace.jsonl")}, screen.display, t.path,
                        "/dev/null", scratch_data_home(),
                        {"INCHWORM_TENNIS_DATA", "XDG_CACHE_HOME=" + cache.path, "XDG_CONFIG_HOME=" + config.path});
     Window w = screen.wait_for_window("Inchworm Tennis");
@@ -1030,6 +1052,58 @@ TEST_F(DesktopBackend, TheDebianPackageInstallsAGameThatStartsFromWhereverItIs) 
     EXPECT_EQ(wait_for_exit(game, 10s), 0);
     EXPECT_EQ(names_under(root.path), installed) << "the installed tree was written to";
     EXPECT_TRUE(std::filesystem::is_empty(t.path));
+}
+
+// The package as Debian's own checker sees it: not one error or warning.
+// Among what lintian checks are the maintainer's address, the copyright file,
+// the changelogs and the manual page packed with gzip -9n, the page's roff,
+// and a game's program in /usr/games. Its notes for information (the
+// hardening flags the game is not built with, which would change its code)
+// are no fault.
+TEST(Package, LintianFindsNoErrorsOrWarnings) {
+    if (std::string(DESKTOP_BIN).empty()) GTEST_SKIP() << "this build has no desktop program to package here";
+    if (!std::filesystem::exists("/usr/bin/lintian"))
+        GTEST_SKIP() << "lintian is not installed (scripts/install-deps test installs it)";
+    TempDir packages;
+    std::string why;
+    const std::string deb = build_deb(packages.path, why);
+    ASSERT_FALSE(deb.empty()) << why;
+    const ProgramResult checked = run_program({"/usr/bin/lintian", "--fail-on", "error,warning", deb});
+    std::string faults;
+    for (size_t at = 0, end; at < checked.out.size(); at = end + 1) {
+        end = checked.out.find('\n', at);
+        if (end == std::string::npos) end = checked.out.size();
+        const std::string line = checked.out.substr(at, end - at);
+        if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) faults += line + "\n";
+    }
+    EXPECT_EQ(faults, "");
+    EXPECT_EQ(checked.exit_status, 0) << checked.out << checked.err;
+}
+
+// The manual page (docs/tennis.6) and the program's --help name the same
+// options, so that a new option, or one taken away, shows in the page.
+TEST(Package, TheManualPageNamesEveryOptionOfTheHelpAndNoOther) {
+    if (std::string(DESKTOP_BIN).empty()) GTEST_SKIP() << "this build has no desktop program to run here";
+    const ProgramResult help = run_program({DESKTOP_BIN, "--help"});
+    ASSERT_EQ(help.exit_status, 0) << help.err;
+    // Options as each names them: "--name" in the help, "\-\-name" (minus
+    // signs, not hyphens) in the page's roff.
+    auto options = [](const std::string& text) {
+        std::set<std::string> names;
+        for (size_t at = 0; (at = text.find("--", at)) != std::string::npos;) {
+            size_t end = at + 2;
+            while (end < text.size() && (islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+            names.insert(text.substr(at, end - at));
+            at = end;
+        }
+        return names;
+    };
+    std::string page = read_file(std::string(TEST_SOURCE_DIR) + "/../docs/tennis.6");
+    for (size_t at = 0; (at = page.find("\\-", at)) != std::string::npos; ++at) page.erase(at, 1);
+    const std::set<std::string> in_help = options(help.out);
+    const std::set<std::string> in_page = options(page);
+    EXPECT_GT(in_help.size(), 10u) << help.out;
+    EXPECT_EQ(in_page, in_help);
 }
 
 // The window for a careless user: each run ends with its status and its one
