@@ -13,6 +13,7 @@
 #include "platform/clock.hpp"
 #include "platform/headless.hpp"
 #include "render/render.hpp"
+#include "shell/frame_seam.hpp"
 #include "shell/run_hooks.hpp"
 #include "shell/shell.hpp"
 #include "shots/shots.hpp"
@@ -25,12 +26,12 @@ namespace {
 constexpr uint32_t SEED = 1;
 constexpr int64_t MID_RALLY_FRAME = 950;
 
-// The game at that moment: everything a frame reads or changes besides the
-// pictures and the buffers, which the copy shares.
+// The game, and the match in play at that moment: what a frame changes
+// besides the buffers.
 struct MidRally {
     bool ok = false;
     Game game{};
-    Game moment{};
+    MatchPlay moment{};
 };
 
 // Plays the match once, on first use, from the game's data folder.
@@ -46,11 +47,11 @@ MidRally& mid_rally() {
         headless.script = {{0, 0}, {100, pad_bit(PAD_Y)}, {200, 0}};
         runner = RunnerSettings{};
         runner.frames = MID_RALLY_FRAME;
-        if (!start_up(r.game) || startup_finished(r.game)) return r;
+        if (!start_up(r.game) || startup_finished(r.game.last, r.game.play.match)) return r;
         run_frame_loop(r.game);
-        const MatchState& s = r.game.match;
+        const MatchState& s = r.game.play.match;
         r.ok = s.point_time == 0 && s.players[0].cpu_controlled && s.players[1].cpu_controlled;
-        r.moment = r.game;
+        r.moment = r.game.play;
         return r;
     }();
     return m;
@@ -70,8 +71,8 @@ void BM_WholeFrame(benchmark::State& bench) {
     MidRally& m = mid_rally();
     QuietStdout quiet;
     for (auto _ : bench) {
-        m.game = m.moment;
-        m.game.last_tick = ticks() - FRAME_MS;
+        m.game.play = m.moment;
+        m.game.play.last_tick = ticks() - FRAME_MS;
         run_one_frame(m.game);
         benchmark::DoNotOptimize(m.game.framebuffer[0]);
     }
@@ -84,8 +85,8 @@ void BM_FramesOfPlay(benchmark::State& bench) {
     if (!ready(bench)) return;
     MidRally& m = mid_rally();
     QuietStdout quiet;
-    m.game = m.moment;
-    m.game.last_tick = ticks() - FRAME_MS;
+    m.game.play = m.moment;
+    m.game.play.last_tick = ticks() - FRAME_MS;
     for (auto _ : bench) {
         run_one_frame(m.game);
         benchmark::DoNotOptimize(m.game.framebuffer[0]);
@@ -96,9 +97,9 @@ BENCHMARK(BM_FramesOfPlay);
 void BM_DrawScene(benchmark::State& bench) {
     if (!ready(bench)) return;
     MidRally& m = mid_rally();
-    m.game = m.moment;
+    m.game.play = m.moment;
     for (auto _ : bench) {
-        draw_scene(m.game.match, m.game.pictures, m.game.screen16);
+        draw_scene(m.game.play.match, m.game.pictures, m.game.screen16);
         benchmark::DoNotOptimize(m.game.screen16[0]);
         benchmark::ClobberMemory();
     }
@@ -108,8 +109,8 @@ BENCHMARK(BM_DrawScene);
 void BM_PresentFrame(benchmark::State& bench) {
     if (!ready(bench)) return;
     MidRally& m = mid_rally();
-    m.game = m.moment;
-    draw_scene(m.game.match, m.game.pictures, m.game.screen16);
+    m.game.play = m.moment;
+    draw_scene(m.game.play.match, m.game.pictures, m.game.screen16);
     for (auto _ : bench) {
         present_frame(m.game.screen16, m.game.framebuffer);
         benchmark::DoNotOptimize(m.game.framebuffer[0]);
@@ -127,39 +128,31 @@ void BM_SimulationStep(benchmark::State& bench) {
     in.now = m.moment.last_tick + FRAME_MS;
     in.step = FRAME_STEP;
     for (auto _ : bench) {
-        m.game.match = m.moment.match;
-        FrameEvents e = play_frame(m.game.match, in);
+        m.game.play.match = m.moment.match;
+        FrameEvents e = play_frame(m.game.play.match, in);
         benchmark::DoNotOptimize(e);
-        benchmark::DoNotOptimize(m.game.match);
+        benchmark::DoNotOptimize(m.game.play.match);
     }
 }
 BENCHMARK(BM_SimulationStep);
 
 // A network match's rollback: the last confirmed frame's snapshot put back,
-// and the eight frames since played again with the other player's input as
-// it really was (a press and a release among them).
+// and the eight frames since played again, as every frame is played, with
+// the other player's input as it really was (a press and a release among
+// them).
 void BM_RollbackEightFrames(benchmark::State& bench) {
     if (!ready(bench)) return;
     MidRally& m = mid_rally();
-    const MatchState snapshot = m.moment.match;
-    const PadState pad_snapshot = m.moment.pad;
-    MatchState match{};
-    PadState pad{};
-    uint32_t words[8];
-    for (int f = 0; f < 8; ++f) words[f] = f >= 2 && f < 6 ? pad_bit(PAD_X) : 0;
+    MatchPlay play{};
+    FrameReads reads[8];
+    for (int f = 0; f < 8; ++f) reads[f].add(f >= 2 && f < 6 ? pad_bit(PAD_X) : 0);
     for (auto _ : bench) {
-        match = snapshot;
-        pad = pad_snapshot;
-        for (int f = 0; f < 8; ++f) {
-            FrameInput in{};
-            take_poll_word(pad, words[f], in);
-            in.now = m.moment.last_tick + FRAME_MS * static_cast<uint32_t>(f + 1);
-            in.step = FRAME_STEP;
-            hand_over_requests(pad, in);
-            FrameEvents e = play_frame(match, in);
+        play = m.moment;
+        for (const FrameReads& r : reads) {
+            const FrameRecord e = play_read_frame(play, r, play.last_tick, play.last_tick + FRAME_MS);
             benchmark::DoNotOptimize(e);
         }
-        benchmark::DoNotOptimize(match);
+        benchmark::DoNotOptimize(play);
     }
 }
 BENCHMARK(BM_RollbackEightFrames);

@@ -14,14 +14,16 @@
 #include "platform/headless.hpp"
 #include "platform/sound.hpp"
 #include "shell/effects.hpp"
-#include "shell/game.hpp"
+#include "shell/frame_record.hpp"
 #include "sim/sim.hpp"
 
 namespace {
 
 struct Loaded {
     bool ok = false;
-    Game game{};
+    EffectPlayer sound{};
+    FrameRecord frame{};
+    MatchState match{};
 };
 
 Loaded& loaded() {
@@ -29,10 +31,9 @@ Loaded& loaded() {
         Loaded r;
         if (chdir(DATA_DIR) != 0) return r;
         headless = HeadlessMachine{};
-        r.game.setup.program = "sound_bench";
-        load_effects(r.game);
+        load_effects(r.sound, "sound_bench", false);
         r.ok = true;
-        for (int32_t s : r.game.effect_sounds) r.ok &= s >= 0;
+        for (int32_t s : r.sound.sounds) r.ok &= s >= 0;
         return r;
     }();
     return l;
@@ -44,18 +45,18 @@ void BM_FrameEffects(benchmark::State& bench) {
         bench.SkipWithError("the effects did not load from the data folder");
         return;
     }
-    FrameEvents& e = l.game.events;
+    FrameEvents& e = l.frame.events;
     e = FrameEvents{};
     e.strikes = 2;
     e.strike[0] = StrikeEvent{0, 0, 9000};
     e.strike[1] = StrikeEvent{1, 1, 7800};
     e.ground_bounce = 1;
     e.point_to = 1;
-    l.game.match.ball.x = 640;
-    l.game.match.ball.y = -1200;
-    l.game.match.ball.vz = 2100;
+    l.match.ball.x = 640;
+    l.match.ball.y = -1200;
+    l.match.ball.vz = 2100;
     for (auto _ : bench) {
-        play_frame_effects(l.game);
+        play_frame_effects(l.sound, l.frame, l.match);
         benchmark::ClobberMemory();
     }
 }

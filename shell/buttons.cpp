@@ -1,6 +1,6 @@
-// The pad: one raw word per read, turned into per-bit states, the players'
-// controls, the requests to hand a player to the computer, quit and the help
-// screen.
+// A frame's poll: the words it reads from the pad (or from the recording
+// played back), its help screen's among them while the poll has it up. The
+// frame takes the words once the poll is done (shell/frame_seam.hpp).
 #include <cstdio>
 
 #include "platform/buttons.hpp"
@@ -18,9 +18,9 @@ namespace {
 constexpr uint32_t HELP_POLL_MS = 15;
 
 // One word from the pad, or from the recording being played; every word read
-// goes into the recording being made.
+// is one of the frame's reads.
 uint32_t read_masked(Game& g) {
-    uint32_t word = g.pad.prev_buttons;
+    uint32_t word = g.help_pad.prev_buttons;
     if (Replay* replay = g.setup.replay) {
         if (!replay_next_word(*replay, word)) {
             fprintf(stderr, "%s: %s: frame %lld: the match read more button words than the frame recorded\n",
@@ -32,8 +32,8 @@ uint32_t read_masked(Game& g) {
         buttons_read(g.gpio_fd, &g.read_buffer);
         word = g.read_buffer & PAD_MASK;
     }
-    if (g.recorder) record_word(*g.recorder, word);
-    take_sound_buttons(g, word);
+    g.reads.add(word);
+    take_sound_buttons(g.sound, word, g.poll_ms);
     return word;
 }
 
@@ -59,10 +59,11 @@ void poll_buttons(Game& g) {
 }
 
 bool poll_frame_buttons(Game& g) {
-    g.poll_ms = g.setup.replay ? g.last_tick + g.setup.replay->poll_offset : ticks();
-    if (g.recorder) record_poll(*g.recorder, g.poll_ms - g.last_tick);
-    g.poll_word = read_masked(g);
-    return take_poll_word(g.pad, g.poll_word, g.input);
+    g.poll_ms = g.setup.replay ? g.play.last_tick + g.setup.replay->poll_offset : ticks();
+    g.reads.clear();
+    g.help_pad = g.play.pad;
+    FrameInput unused{};
+    return take_poll_word(g.help_pad, read_masked(g), unused);
 }
 
 // Stays up until the help button has been released and pressed again: a
@@ -80,14 +81,14 @@ void open_help_screen(Game& g) {
     show_fullscreen(g.pictures.help_image, g.framebuffer);
     screen_shown(Shown::help);
     g.help_released = 0;
-    play_effect(g, Effect::help_opened, g.poll_ms);
+    play_effect(g.sound, Effect::help_opened, g.poll_ms);
 }
 
 bool poll_help_screen(Game& g) {
-    take_help_word(g.pad, read_masked(g));
-    if (!help_button_down(g.pad)) g.help_released = 1;
-    const bool up = !(g.help_released && help_button_down(g.pad));
+    take_help_word(g.help_pad, read_masked(g));
+    if (!help_button_down(g.help_pad)) g.help_released = 1;
+    const bool up = !(g.help_released && help_button_down(g.help_pad));
     // A replay's clock stands still while its help screen is up.
-    if (!up) play_effect(g, Effect::help_closed, g.setup.replay ? g.poll_ms : ticks());
+    if (!up) play_effect(g.sound, Effect::help_closed, g.setup.replay ? g.poll_ms : ticks());
     return up;
 }

@@ -44,18 +44,29 @@ constexpr Effect strike_effect(uint8_t lob, int32_t speed) {
                                           : Effect::strike_soft;
 }
 
-struct Game;
+// The sound of a game, which only listens: each effect's number on the
+// machine's sound (-1: not loaded), the clock at the match's first frame
+// (time 0 of the effects), and the pad word its volume buttons were last seen
+// in.
+struct EffectPlayer {
+    int32_t sounds[EFFECT_COUNT];
+    uint32_t origin;
+    uint32_t volume_word;
+};
+
+struct FrameRecord;
+struct MatchState;
 
 // Start-up: the player's volume, the machine's sound and every effect. A
 // machine without sound, or an effect that cannot be had, is one line on
-// standard error; the game plays on without it.
-void load_effects(Game& game);
+// standard error (begun with the program's name); the game plays on without it.
+void load_effects(EffectPlayer& sound, const char* program, bool muted);
 // The effects of the frame just played, from its events: each placed where
 // the ball is across the screen, at the frame's time.
-void play_frame_effects(Game& game);
+void play_frame_effects(EffectPlayer& sound, const FrameRecord& frame, const MatchState& match);
 // An effect of the shell's own (the help screen), at a time on the game's clock.
-void play_effect(Game& game, Effect effect, uint32_t clock_ms);
-// A word read from this machine's pad: its volume buttons, pressed since the
-// last word, lower or raise the volume; the machine's mute key mutes or
-// unmutes. Never part of the match.
-void take_sound_buttons(Game& game, uint32_t word);
+void play_effect(EffectPlayer& sound, Effect effect, uint32_t clock_ms);
+// A word read from this machine's pad at clock_ms: its volume buttons,
+// pressed since the last word, lower or raise the volume; the machine's mute
+// key mutes or unmutes. Never part of the match.
+void take_sound_buttons(EffectPlayer& sound, uint32_t word, uint32_t clock_ms);

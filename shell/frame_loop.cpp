@@ -29,7 +29,7 @@ void on_stop_signal(int) { stop_signal = 1; }
 uint32_t wait_for_frame(Game& g) {
     for (;;) {
         const uint32_t now = ticks();
-        const uint32_t elapsed = now - g.last_tick;
+        const uint32_t elapsed = now - g.play.last_tick;
         if (elapsed >= FRAME_MS) return now;
         delay(FRAME_MS - elapsed);
     }
@@ -37,20 +37,20 @@ uint32_t wait_for_frame(Game& g) {
 
 // A replay in a window keeps the recorded pace between frames (a quarter of
 // it while fast is held), and stands still while paused.
-void pace_replay(Game& g, uint32_t delta) {
+void pace_replay(ReplayPacing& pacing, uint32_t delta, bool& stopping) {
     for (;;) {
         const PlaybackKeys keys = playback_keys();
         if (keys.end) {
-            g.stopping = true;
+            stopping = true;
             return;
         }
-        if (keys.pause) g.paused = !g.paused;
+        if (keys.pause) pacing.paused = !pacing.paused;
         const uint32_t wait = keys.fast ? delta / 4 : delta;
-        if (!g.paused && ticks() - g.pace_last >= wait) break;
+        if (!pacing.paused && ticks() - pacing.last >= wait) break;
         if (stop_signalled()) return;
         delay(1);
     }
-    g.pace_last = ticks();
+    pacing.last = ticks();
 }
 
 // Says how a replay ended, and with what status the program ends.
@@ -99,8 +99,8 @@ bool finish_frame(Game& g) {
     Replay* replay = g.setup.replay;
     uint32_t now;
     if (replay) {
-        now = g.last_tick + replay->delta;
-        if (g.setup.replay_paced) pace_replay(g, replay->delta);
+        now = g.play.last_tick + replay->delta;
+        if (g.setup.replay_paced) pace_replay(g.pacing, replay->delta, g.stopping);
         if (g.stopping) return false;
     } else {
         now = wait_for_frame(g);
@@ -109,39 +109,45 @@ bool finish_frame(Game& g) {
 }
 
 bool play_polled_frame(Game& g, uint32_t now, bool show) {
-    FrameInput& in = g.input;
-    Replay* replay = g.setup.replay;
-    in.now = now;
-    const uint32_t elapsed = in.now - g.last_tick;
-    in.step = step_for(elapsed);
-    g.last_tick = in.now;
-    hand_over_requests(g.pad, in);
+    return frame_played(g, play_read_frame(g.play, g.reads, g.poll_ms, now), show);
+}
 
-    g.events = play_frame(g.match, in);
-    ++g.frame;
-    play_frame_effects(g);
-    if (g.events.point_to) {
+bool frame_played(Game& g, const FrameRecord& frame, bool show) {
+    const MatchState& match = g.play.match;
+    g.last = frame;
+    play_frame_effects(g.sound, frame, match);
+    if (frame.events.point_to) {
         char line[SCORE_LINE_BYTES];
-        format_score_line(g.match, line);
+        format_score_line(match, line);
         fputs(line, stdout);
     }
-    draw_scene(g.match, g.pictures, g.screen16);
+    draw_scene(match, g.pictures, g.screen16);
     if (show) {
         present_frame(g.screen16, g.framebuffer);
         screen_shown(Shown::frame);
     }
 
-    if (g.recorder) record_frame(*g.recorder, elapsed, g.match);
-    if (replay) {
-        const ReplayStatus status = replay_end_frame(*replay, g.match);
+    if (g.recorder) record_frame(*g.recorder, frame, match);
+    if (Replay* replay = g.setup.replay) {
+        const ReplayStatus status = replay_end_frame(*replay, match);
         if (status == ReplayStatus::corrupt) {
             end_replay(g, status);
             g.stopping = true;
         }
     }
-    if (g.setup.trace) write_trace_line(g.setup.trace, g, g.setup.trace_events);
-    const bool hook_stop = frame_finished(g);
-    return !g.pad.quit_requested && !hook_stop && !g.stopping;
+    if (g.setup.trace) write_trace_line(g.setup.trace, frame, match, screen_hash(g.screen16), g.setup.trace_events);
+    const bool hook_stop = frame_finished(frame, match);
+    return !frame.pad.quit_requested && !hook_stop && !g.stopping;
+}
+
+void start_play(Game& g, uint32_t start_tick) {
+    g.play.last_tick = start_tick - FRAME_MS;
+    g.play.pad = fresh_pad();
+    g.play.frame = 0;
+    g.last = FrameRecord{};
+    g.last.input.now = start_tick;
+    g.last.pad = g.play.pad;
+    g.sound.origin = start_tick;
 }
 
 void run_frame_loop(Game& g) {

@@ -95,8 +95,10 @@ int game_main(const GameSetup& setup) {
     } else if (game.setup.net) {
         game.exit_status = run_network_match(game, *game.setup.net);
     } else {
-        if (game.setup.trace) write_trace_line(game.setup.trace, game, game.setup.trace_events);
-        if (!startup_finished(game)) run_frame_loop(game);
+        if (game.setup.trace)
+            write_trace_line(game.setup.trace, game.last, game.play.match, screen_hash(game.screen16),
+                             game.setup.trace_events);
+        if (!startup_finished(game.last, game.play.match)) run_frame_loop(game);
     }
     // The offline mix is an output like the trace: one that cannot be
     // written fails the run.

@@ -9,9 +9,9 @@
 #include "platform/pad.hpp"
 #include "render/pictures.hpp"
 #include "shell/effects.hpp"
+#include "shell/frame_record.hpp"
+#include "shell/frame_seam.hpp"
 #include "shell/pad_state.hpp"
-#include "sim/frame.hpp"
-#include "sim/match_state.hpp"
 
 struct NetSetup;
 struct Recorder;
@@ -35,39 +35,37 @@ struct GameSetup {
     bool start_muted = false;         // the sound starts muted (it can be unmuted)
 };
 
+// A recording played back in a window keeps its pace: when its last frame
+// was shown, and whether it is paused.
+struct ReplayPacing {
+    uint32_t last;
+    bool paused;
+};
+
 struct Game {
-    MatchState match;
+    MatchPlay play;               // the match and the pad, as the frames move them on
     Pictures pictures;
     uint16_t* screen16;           // the 150 x 120 back buffer
     uint16_t* framebuffer;        // 320 x 240, row stride 320
     int gpio_fd;
     int fb_fd;
     uint32_t seed;                // the match's seed, from the calendar (or a recording)
-    uint32_t last_tick;           // the clock at the previous frame
-
     uint32_t read_buffer;         // a failed read of the pad leaves the last word here
-    PadState pad;
-    uint8_t help_released;        // the help screen's button was let go since it came up
 
-    int64_t frame;                // frames played
-    uint32_t poll_ms;             // the clock when this frame's poll came ...
-    uint32_t poll_word;           // ... and the word it read first
-    FrameInput input;             // what the last frame's rules read
-    FrameEvents events;           // and what happened in it
+    // The frame being polled: when its poll came, every word it read, and the
+    // pad as its help screen sees it (the frame itself takes the words once
+    // the poll is done).
+    uint32_t poll_ms;
+    FrameReads reads;
+    PadState help_pad;
+    uint8_t help_released;        // the help screen's button was let go since it came up
+    FrameRecord last;             // the frame played last (frame 0: the state after start-up)
 
     GameSetup setup;
     Recorder* recorder;           // null when nothing is recorded
     bool stopping;                // end the run after what is under way (a signal, a replay's end)
     int exit_status;              // what the program ends with
     bool output_failed;           // an output the user asked for could not be written (said already)
-    // A paced replay: when the last frame was shown, and whether it is paused.
-    uint32_t pace_last;
-    bool paused;
-
-    // The sound, which only listens: each effect's number on the machine's
-    // sound (-1: not loaded), the clock at the match's first frame (time 0
-    // of the effects), and the pad word its volume buttons were last seen in.
-    int32_t effect_sounds[EFFECT_COUNT];
-    uint32_t sound_origin;
-    uint32_t sound_word;
+    ReplayPacing pacing;
+    EffectPlayer sound;
 };

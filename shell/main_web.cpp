@@ -73,7 +73,7 @@ void live_pass() {
         if (poll_help_screen(game)) return;
         help_up = false;
     } else {
-        if (ticks() - game.last_tick < FRAME_MS) return;
+        if (ticks() - game.play.last_tick < FRAME_MS) return;
         if (poll_frame_buttons(game)) {
             open_help_screen(game);
             help_up = true;
@@ -146,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE void tennis_hold_at(double n) { hold_at = static_cast<int64
 // Where a player's box stands across the court, the middle of its extent
 // (player 0 is player 1).
 EMSCRIPTEN_KEEPALIVE int32_t tennis_player_x(int32_t player) {
-    const Player& p = game.match.players[player & 1];
+    const Player& p = game.play.match.players[player & 1];
     return static_cast<int32_t>((static_cast<int64_t>(p.x_min) + p.x_max) / 2);
 }
 

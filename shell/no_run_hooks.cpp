@@ -1,5 +1,5 @@
 // The run hooks of a program that only plays.
 #include "shell/run_hooks.hpp"
 
-bool startup_finished(const Game&) { return false; }
-bool frame_finished(const Game&) { return false; }
+bool startup_finished(const FrameRecord&, const MatchState&) { return false; }
+bool frame_finished(const FrameRecord&, const MatchState&) { return false; }

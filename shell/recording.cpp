@@ -59,17 +59,6 @@ void flush_repeat(Recorder& r) {
     r.repeat_count = 0;
 }
 
-// The frame is not plain after all: its record begins with what was held back.
-void spill(Recorder& r) {
-    flush_repeat(r);
-    put_byte(r, FRAME);
-    put_varint(r, r.poll_offset);
-    put_varint(r, r.first_count);
-    put_varint(r, r.first_word);
-    r.spilled = true;
-    r.run_count = 0;
-}
-
 void say_failure(Recorder& r) {
     fprintf(stderr, "%s: cannot write the recording (%s); the match goes on unrecorded\n",
             shown(r.path).c_str(), strerror(errno ? errno : EIO));
@@ -194,63 +183,33 @@ bool open_recording(Recorder& r, const char* path, const RecordingHeader& h, boo
     return true;
 }
 
-void record_poll(Recorder& r, uint32_t poll_offset) {
-    r.poll_offset = poll_offset;
-    r.reads = 0;
-    r.spilled = false;
-}
-
-void record_word(Recorder& r, uint32_t word) {
-    if (!r.file) return;
-    if (r.reads++ == 0) {
-        r.first_word = word;
-        r.first_count = 1;
-        return;
-    }
-    if (!r.spilled) {
-        if (word == r.first_word) {
-            ++r.first_count;
-            return;
-        }
-        spill(r);
-    }
-    if (r.run_count != 0 && word == r.run_word) {
-        ++r.run_count;
-        return;
-    }
-    if (r.run_count != 0) {
-        put_varint(r, r.run_count);
-        put_varint(r, r.run_word);
-    }
-    r.run_word = word;
-    r.run_count = 1;
-}
-
-void record_frame(Recorder& r, uint32_t delta, const MatchState& match) {
+void record_frame(Recorder& r, const FrameRecord& frame, const MatchState& match) {
     if (!r.file) return;
     ++r.frames;
-    const bool plain = !r.spilled && r.reads == 1 && r.first_word == r.last_word &&
-                       delta >= FRAME_MS && delta - FRAME_MS < PLAIN_DELTAS &&
-                       r.poll_offset < PLAIN_OFFSETS;
+    const FrameReads& reads = *frame.reads;
+    const uint32_t delta = frame.delta;
+    const uint32_t poll_offset = frame.poll_ms - (frame.input.now - delta);
+    const bool plain = reads.total == 1 && reads.first() == r.last_word && delta >= FRAME_MS &&
+                       delta - FRAME_MS < PLAIN_DELTAS && poll_offset < PLAIN_OFFSETS;
     if (plain) {
-        const uint8_t b = static_cast<uint8_t>(((delta - FRAME_MS) << 4) | r.poll_offset);
+        const uint8_t b = static_cast<uint8_t>(((delta - FRAME_MS) << 4) | poll_offset);
         if (r.repeat_count == 0 || b != r.repeat_byte) {
             flush_repeat(r);
             r.repeat_byte = b;
         }
         ++r.repeat_count;
     } else {
-        if (!r.spilled) spill(r);
-        if (r.run_count != 0) {
-            put_varint(r, r.run_count);
-            put_varint(r, r.run_word);
+        flush_repeat(r);
+        put_byte(r, FRAME);
+        put_varint(r, poll_offset);
+        for (const WordRun& run : reads.runs) {
+            put_varint(r, run.count);
+            put_varint(r, run.word);
         }
         put_varint(r, 0);
         put_varint(r, delta);
     }
-    r.last_word = r.spilled && r.run_count != 0 ? r.run_word : r.first_word;
-    r.spilled = false;
-    r.reads = 0;
+    r.last_word = reads.last();
     if (r.frames % RECORDING_CHECK_EVERY == 0) {
         flush_repeat(r);
         put_byte(r, CHECK);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/frame_record.hpp"
 #include "sim/match_state.hpp"
 
 constexpr char RECORDING_MAGIC[8] = {'I', 'W', 'T', 'R', 'P', 'L', 'A', 'Y'};
@@ -42,14 +43,6 @@ struct Recorder {
     bool failed;                  // a write failed: said once, recording stopped
     int64_t frames;
     uint32_t last_word;           // the last word read in the last frame
-    // The frame being recorded: when its poll came, and its reads so far as
-    // runs of one word. Only the first run is held back: a frame of one read
-    // of an unchanged word is written as a single byte.
-    uint32_t poll_offset;
-    uint32_t reads;
-    uint32_t first_word, first_count;
-    bool spilled;                 // the frame's record is already being written
-    uint32_t run_word, run_count;
     // Plain frames of the same byte, waiting to be written as one repeat.
     uint8_t repeat_byte;
     uint32_t repeat_count;
@@ -59,13 +52,11 @@ struct Recorder {
 // message when the file cannot be written.
 bool open_recording(Recorder& r, const char* path, const RecordingHeader& header, bool sync,
                     std::string& error);
-// The frame's poll came poll_offset ms after the previous frame's clock reading.
-void record_poll(Recorder& r, uint32_t poll_offset);
-// A button word the frame read (the poll's, or the help screen's).
-void record_word(Recorder& r, uint32_t word);
-// The frame's clock reading came delta ms after the previous one; the match
-// is as the frame left it (its hash goes in every RECORDING_CHECK_EVERY frames).
-void record_frame(Recorder& r, uint32_t delta, const MatchState& match);
+// A frame played: when its poll came, every word it read and its clock
+// reading. The match is as the frame left it (its hash goes in every
+// RECORDING_CHECK_EVERY frames). A frame of one read of the word read last,
+// on time, is a single byte.
+void record_frame(Recorder& r, const FrameRecord& frame, const MatchState& match);
 // Writes the end mark and closes the file (nothing happens when it is closed).
 void close_recording(Recorder& r);
 

@@ -17,15 +17,24 @@ int game_main(const GameSetup& setup = GameSetup{});
 // Start-up steps up to the first ball; false (with a message) when the game
 // cannot run.
 bool start_up(Game& game);
+// The match's play from its first frame on, the frame before it (frame 0)
+// at clock reading start_tick - FRAME_MS: the pad fresh, the sound's time 0
+// at start_tick, and the state after start-up as the last frame.
+void start_play(Game& game, uint32_t start_tick);
 // Frames until quit is requested (or a run hook ends the run).
 void run_frame_loop(Game& game);
 // One pass of the loop: poll, wait, the rules, the score line, drawing and
 // presentation. False when the loop should end.
 bool run_one_frame(Game& game);
-// The frame after its poll, with its clock reading: the rules, the score
-// line, drawing (and presenting, when show), the recording, the trace and the
-// run hooks. False when the loop should end.
+// The frame after its poll, with its clock reading: the frame played from
+// what its poll read (shell/frame_seam.hpp), then frame_played. False when
+// the loop should end.
 bool play_polled_frame(Game& game, uint32_t now, bool show);
+// What follows a frame's rules, for every frame played for good: its sounds,
+// the score line, drawing (and presenting, when show), the recording, the
+// check of a recording played back, the trace and the run hooks. False when
+// the loop should end.
+bool frame_played(Game& game, const FrameRecord& frame, bool show);
 
 // The button poll of a frame: the input's controls and hand-over requests,
 // quit, and the help screen (which blocks until it is closed).

@@ -166,7 +166,7 @@ bool start_up(Game& g) {
 
     if (!load_pictures(g)) return false;
     // The sound is the one part the game plays on without.
-    load_effects(g);
+    load_effects(g.sound, g.setup.program, g.setup.start_muted);
 
     // The pictures are read; the cache may live elsewhere.
     if (g.setup.cache_dir && chdir(g.setup.cache_dir) != 0) {
@@ -178,15 +178,15 @@ bool start_up(Game& g) {
         return false;
     }
 
-    setup_match(g.match, g.seed);
+    setup_match(g.play.match, g.seed);
     // Taken after the slow loading so that the first frame neither waits nor
     // takes a step inflated by it. A replay starts where its match started.
     const uint32_t start_tick = replay ? replay->header.start_tick : ticks();
-    g.last_tick = start_tick - FRAME_MS;
-    g.input.now = start_tick;
-    g.sound_origin = start_tick;
-    g.pace_last = ticks();
-    g.pad = fresh_pad();
+    start_play(g, start_tick);
+    g.pacing.last = ticks();
+    // Room for the reads of any frame but one whose help screen sees hundreds
+    // of changes: the frame loop allocates nothing.
+    g.reads.runs.reserve(256);
 
     // A network match is recorded once both machines agree on its seed.
     if (g.setup.record_path && !g.setup.net) {

@@ -56,18 +56,17 @@ void write_events(FILE* out, const FrameEvents& e) {
 
 }  // namespace
 
-void write_trace_line(FILE* out, const Game& g, bool events) {
+void write_trace_line(FILE* out, const FrameRecord& f, const MatchState& s, uint32_t picture, bool events) {
     uint32_t bits = 0;
-    for (int b = 0; b < PAD_BITS; ++b) bits |= static_cast<uint32_t>(g.pad.button_state[b] & 1u) << b;
-    const MatchState& s = g.match;
+    for (int b = 0; b < PAD_BITS; ++b) bits |= static_cast<uint32_t>(f.pad.button_state[b] & 1u) << b;
     const Ball& ball = s.ball;
     fprintf(out,
             "{\"frame\":%" PRId64 ",\"poll_ms\":%" PRIu32 ",\"now\":%" PRIu32
             ",\"step\":%" PRId32 ",\"buttons\":%" PRIu32 ",\"prev_buttons\":%" PRIu32
             ",\"quit_requested\":%" PRId32 ",\"button_state\":%" PRIu32
             ",\"cpu_toggle_request\":[%u,%u]",
-            g.frame, g.poll_ms, g.input.now, g.input.step, g.poll_word, g.pad.prev_buttons,
-            g.pad.quit_requested, bits, g.pad.cpu_toggle_request[0], g.pad.cpu_toggle_request[1]);
+            f.frame, f.poll_ms, f.input.now, f.input.step, f.poll_word, f.pad.prev_buttons,
+            f.pad.quit_requested, bits, f.pad.cpu_toggle_request[0], f.pad.cpu_toggle_request[1]);
     fprintf(out,
             ",\"ball\":{\"x\":%" PRId32 ",\"z\":%" PRId32 ",\"y\":%" PRId32 ",\"vx\":%" PRId32
             ",\"vz\":%" PRId32 ",\"vy\":%" PRId32 ",\"prev_x\":%" PRId32 ",\"prev_z\":%" PRId32
@@ -83,8 +82,7 @@ void write_trace_line(FILE* out, const Game& g, bool events) {
             ",\"lob_shot\":%u,\"points\":[%d,%d],\"games\":[%d,%d],\"sets\":[%d,%d]"
             ",\"point_time\":%" PRIu32 ",\"point_award\":%" PRId32 ",\"screen\":\"%08" PRIx32 "\"",
             s.target_x, s.last_hitter, s.prev_last_hitter, s.lob_shot, s.points[0], s.points[1],
-            s.games[0], s.games[1], s.sets[0], s.sets[1], s.point_time, s.point_award,
-            g.screen16 ? screen_hash(g.screen16) : uint32_t{0});
-    if (events) write_events(out, g.events);
+            s.games[0], s.games[1], s.sets[0], s.sets[1], s.point_time, s.point_award, picture);
+    if (events) write_events(out, f.events);
     fputs("}\n", out);
 }

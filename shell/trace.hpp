@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "shell/game.hpp"
+#include "shell/frame_record.hpp"
+#include "sim/match_state.hpp"
 
 uint32_t fnv1a(const uint8_t* bytes, size_t n, uint32_t hash = 0x811c9dc5u);
 uint32_t screen_hash(const uint16_t* screen16);
-// The game's line as it stands (after start-up, or after its last frame).
-// With events, the line ends with an "events" key after every other.
-void write_trace_line(FILE* out, const Game& game, bool events);
+// A frame's line (frame 0: the state after start-up): its record, the match
+// as it left it and the hash of the picture it drew. With events, the line
+// ends with an "events" key after every other.
+void write_trace_line(FILE* out, const FrameRecord& frame, const MatchState& match, uint32_t picture,
+                      bool events);

@@ -30,8 +30,9 @@ namespace {
 int64_t frames_seen = 0;
 int64_t first_allocation_frame = -1;
 
-void watch(const Game&, int64_t frame) {
-    frames_seen = frame;
+void watch(const FrameRecord& record, const MatchState&) {
+    frames_seen = record.frame;
+    const int64_t frame = record.frame;
     if (first_allocation_frame < 0 && heap_count().allocations != 0) first_allocation_frame = frame;
 }
 
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     game.setup.program = "tennis-alloc-count";
     game.setup.record_path = recording;
     game.setup.record_sync = true;
-    if (!start_up(game) || !game.recorder || startup_finished(game)) {
+    if (!start_up(game) || !game.recorder || startup_finished(game.last, game.play.match)) {
         unlink(recording);
         fprintf(stderr, "tennis-alloc-count: the game did not start\n");
         return 2;

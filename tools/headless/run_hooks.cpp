@@ -30,30 +30,30 @@ uint32_t next_jitter(uint32_t max_ms) {
 }
 
 // A dump that cannot be written is said once, and no more are tried.
-void dumps_fail(const Game& game, const std::string& why) {
+void dumps_fail(const std::string& why) {
     fflush(stdout);
-    fprintf(stderr, "%s: %s; no more frames are dumped\n", game.setup.program, why.c_str());
+    fprintf(stderr, "%s: %s; no more frames are dumped\n", runner.program, why.c_str());
     runner.dump_dir.clear();
     runner.dumps_failed = true;
 }
 
 }  // namespace
 
-bool startup_finished(const Game& game) {
+bool startup_finished(const FrameRecord&, const MatchState&) {
     jitter_state = headless.seed;
     // The dump folder is made only once start-up has gone through.
     if (!runner.dump_dir.empty() && mkdir(runner.dump_dir.c_str(), 0777) != 0 && errno != EEXIST)
-        dumps_fail(game, shown(runner.dump_dir) + ": " + strerror(errno));
+        dumps_fail(shown(runner.dump_dir) + ": " + strerror(errno));
     return runner.frames == 0;
 }
 
-bool frame_finished(const Game& game) {
-    if (runner.watch_frame) runner.watch_frame(game, game.frame);
+bool frame_finished(const FrameRecord& frame, const MatchState& match) {
+    if (runner.watch_frame) runner.watch_frame(frame, match);
     std::string why;
-    if (!runner.dump_dir.empty() && game.frame % runner.every == 0 &&
-        !dump_frame(runner.dump_dir, game.frame, headless_framebuffer(), why))
-        dumps_fail(game, why);
+    if (!runner.dump_dir.empty() && frame.frame % runner.every == 0 &&
+        !dump_frame(runner.dump_dir, frame.frame, headless_framebuffer(), why))
+        dumps_fail(why);
     headless_charge(runner.frame_ms);
     if (runner.jitter_ms) headless_charge(next_jitter(runner.jitter_ms));
-    return runner.frames >= 0 && game.frame >= runner.frames;
+    return runner.frames >= 0 && frame.frame >= runner.frames;
 }

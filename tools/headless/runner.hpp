@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/game.hpp"
+#include "shell/frame_record.hpp"
+#include "sim/match_state.hpp"
 
 struct RunnerSettings {
     int64_t frames = -1;              // -1: until the game quits
@@ -14,8 +15,9 @@ struct RunnerSettings {
     std::string dump_dir;             // empty: no frame dumps (absolute; made once start-up is done)
     uint32_t every = 1;
     bool dumps_failed = false;        // a dump could not be written: said, and dumping stopped
+    const char* program = "tennis-headless";   // the name its messages begin with
     // A tool that watches every frame (the soak) sets this; the game never does.
-    void (*watch_frame)(const Game& game, int64_t frame) = nullptr;
+    void (*watch_frame)(const FrameRecord& frame, const MatchState& match) = nullptr;
 };
 
 extern RunnerSettings runner;

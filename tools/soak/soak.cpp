@@ -74,8 +74,8 @@ void check_printed_line(const MatchState& s, int64_t frame) {
     if (strcmp(line, expected) != 0) violation(frame, "printed line differs from the counters", 0);
 }
 
-void watch(const Game& game, int64_t frame) {
-    const MatchState& s = game.match;
+void watch(const FrameRecord& record, const MatchState& s) {
+    const int64_t frame = record.frame;
     frames_seen = frame;
     if (printed_read < 0) {
         // Start-up's own messages are not score lines.
@@ -97,9 +97,9 @@ void watch(const Game& game, int64_t frame) {
         check_printed_line(s, frame);
     }
     last_point_time = s.point_time;
-    simulated_ms = game.last_tick;
+    simulated_ms = record.input.now;
     // The runner stops after the frame its frame count names.
-    if (stop_ms >= 0 && game.last_tick >= stop_ms) runner.frames = frame;
+    if (stop_ms >= 0 && record.input.now >= stop_ms) runner.frames = frame;
 }
 
 // What the game printed after the last counted point: nothing, in a run
