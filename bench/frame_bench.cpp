@@ -15,7 +15,6 @@
 #include "render/render.hpp"
 #include "shell/run_hooks.hpp"
 #include "shell/shell.hpp"
-#include "shots/shots.hpp"
 #include "sim/sim.hpp"
 #include "tools/headless/runner.hpp"
 #include "quiet_stdout.hpp"
@@ -128,7 +127,7 @@ void BM_SimulationStep(benchmark::State& bench) {
     in.step = FRAME_STEP;
     for (auto _ : bench) {
         m.game.match = m.moment.match;
-        FrameEvents e = play_frame(m.game.match, in);
+        FrameEvents e = play_frame(m.game.match, in, *m.game.table);
         benchmark::DoNotOptimize(e);
         benchmark::DoNotOptimize(m.game.match);
     }
@@ -156,7 +155,7 @@ void BM_RollbackEightFrames(benchmark::State& bench) {
             in.now = m.moment.last_tick + FRAME_MS * static_cast<uint32_t>(f + 1);
             in.step = FRAME_STEP;
             hand_over_requests(pad, in);
-            FrameEvents e = play_frame(match, in);
+            FrameEvents e = play_frame(match, in, *m.moment.table);
             benchmark::DoNotOptimize(e);
         }
         benchmark::DoNotOptimize(match);

@@ -117,7 +117,7 @@ bool play_polled_frame(Game& g, uint32_t now, bool show) {
     g.last_tick = in.now;
     hand_over_requests(g.pad, in);
 
-    g.events = play_frame(g.match, in);
+    g.events = play_frame(g.match, in, *g.table);
     ++g.frame;
     play_frame_effects(g);
     if (g.events.point_to) {

@@ -13,6 +13,7 @@
 #include "sim/frame.hpp"
 #include "sim/match_state.hpp"
 
+struct BallisticsTable;
 struct NetSetup;
 struct Recorder;
 struct Replay;
@@ -37,6 +38,9 @@ struct GameSetup {
 
 struct Game {
     MatchState match;
+    // The table every shot of the match is aimed from, made at start-up and
+    // kept, like the pictures, for the whole run.
+    const BallisticsTable* table;
     Pictures pictures;
     uint16_t* screen16;           // the 150 x 120 back buffer
     uint16_t* framebuffer;        // 320 x 240, row stride 320

@@ -20,8 +20,8 @@
 #include "platform/launcher.hpp"
 #include "platform/output_file.hpp"
 #include "platform/web.hpp"
+#include "shell/ballistics_cache.hpp"
 #include "shell/shell.hpp"
-#include "shots/shots.hpp"
 #include "sim/step.hpp"
 
 namespace {

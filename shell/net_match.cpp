@@ -359,7 +359,7 @@ void show_newest(Game& g, bool show) {
         in.now = static_cast<uint32_t>(f * FRAME_MS);
         in.step = FRAME_STEP;
         hand_over_requests(pad, in);
-        play_frame(m, in);
+        play_frame(m, in, *g.table);
     }
     if (!show) return;
     draw_scene(m, g.pictures, g.screen16);
@@ -589,7 +589,7 @@ int run_network_match(Game& g, const NetSetup& net) {
     atexit(goodbye_at_exit);
 
     // The agreed match, on the timeline that starts at FRAME_MS.
-    setup_match(g.match, seed);
+    setup_match(g.match, seed, *g.table);
     g.seed = seed;
     g.pad = fresh_pad();
     g.last_tick = 0;

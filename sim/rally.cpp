@@ -3,7 +3,7 @@
 // served 2500 ms later.
 #include <cstdio>
 
-#include "shots/shots.hpp"
+#include "sim/aiming.hpp"
 #include "sim/sim.hpp"
 
 namespace {
@@ -54,7 +54,7 @@ const char* point_label(int8_t points) {
 
 }  // namespace
 
-int serve_when_due(MatchState& s, uint32_t now) {
+int serve_when_due(MatchState& s, uint32_t now, const BallisticsTable& table) {
     if (s.point_time == 0 || static_cast<int32_t>(now - s.point_time) <= static_cast<int32_t>(SERVE_DELAY_MS))
         return -1;
     s.target_x = draw_random(s.random) % 1024 - 512;
@@ -66,7 +66,7 @@ int serve_when_due(MatchState& s, uint32_t now) {
     s.ball.x = static_cast<int32_t>((static_cast<int64_t>(server.x_min) + server.x_max) >> 1);
     s.ball.z = SERVE_HEIGHT;
     s.ball.y = player1_serves ? -END_LINE : END_LINE;
-    s.lob_shot = aim_shot(s.ball, server, SERVE_DEPTH, s.target_x).lob;
+    s.lob_shot = aim_shot(s.ball, server, SERVE_DEPTH, s.target_x, table).lob;
     if (player1_serves) s.ball.vy = -s.ball.vy;
     s.point_time = 0;
     s.last_hitter = 0;
