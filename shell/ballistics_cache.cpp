@@ -77,6 +77,7 @@ void write_cache(const uint8_t* image) {
     OutputFile out;
     if (!out.open(LUT_FILE_NAME) || !out.write(image, LUT_FILE_BYTES) || !out.commit(LUT_SUM_FILE_NAME)) {
         const int error = errno;
+        out.discard();
         if (error == EACCES || error == EPERM || error == EROFS) {
             char here[PATH_MAX];
             fprintf(stderr, "%s: the data folder %s is not writable (%s); the table is kept in memory only, "
