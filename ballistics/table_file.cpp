@@ -114,7 +114,6 @@ struct Codec {
     }
 };
 
-
 // The same in words, where the image lies on a word boundary.
 const char* fault_in_words(const uint8_t* bytes, char* why, size_t why_size) {
     using B = Body<true>;
