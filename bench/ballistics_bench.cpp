@@ -4,22 +4,21 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include "ballistics/table_builder.hpp"
 #include "ballistics_oracle.hpp"
-#include "shots/shots.hpp"
+#include "shell/ballistics_cache.hpp"
 #include "quiet_stdout.hpp"
 
 namespace {
 
 void BM_BuildTable(benchmark::State& state) {
-    if (!allocate_ballistics_table()) {
-        state.SkipWithError("allocation failed");
-        return;
-    }
+    auto table = std::make_unique<BallisticsTable>();
     for (auto _ : state) {
-        build_ballistics_table();
-        benchmark::DoNotOptimize(lut[63][31][145].speed);
+        build_ballistics_table(*table);
+        benchmark::DoNotOptimize(table->lut[63][31][145].speed);
     }
 }
 BENCHMARK(BM_BuildTable)->Unit(benchmark::kMillisecond);
@@ -57,8 +56,10 @@ void BM_LoadCache(benchmark::State& state) {
         state.SkipWithError("no scratch directory");
         return;
     }
+    auto table = std::make_unique<BallisticsTable>();
     for (auto _ : state) {
-        const bool ok = prepare_ballistics_table();
+        bool rebuild = true;
+        const bool ok = load_ballistics_cache(*table, rebuild);
         benchmark::DoNotOptimize(ok);
     }
 }
@@ -75,8 +76,8 @@ void BM_BuildAndWriteCache(benchmark::State& state) {
         state.PauseTiming();
         std::remove(LUT_FILE_NAME);
         state.ResumeTiming();
-        const bool ok = prepare_ballistics_table();
-        benchmark::DoNotOptimize(ok);
+        const std::unique_ptr<BallisticsTable> table = prepare_ballistics_table();
+        benchmark::DoNotOptimize(table.get());
     }
 }
 BENCHMARK(BM_BuildAndWriteCache)->Unit(benchmark::kMillisecond);

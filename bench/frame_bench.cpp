@@ -16,7 +16,6 @@
 #include "shell/frame_seam.hpp"
 #include "shell/run_hooks.hpp"
 #include "shell/shell.hpp"
-#include "shots/shots.hpp"
 #include "sim/sim.hpp"
 #include "tools/headless/runner.hpp"
 #include "quiet_stdout.hpp"
@@ -129,7 +128,7 @@ void BM_SimulationStep(benchmark::State& bench) {
     in.step = FRAME_STEP;
     for (auto _ : bench) {
         m.game.play.match = m.moment.match;
-        FrameEvents e = play_frame(m.game.play.match, in);
+        FrameEvents e = play_frame(m.game.play.match, in, *m.game.play.table);
         benchmark::DoNotOptimize(e);
         benchmark::DoNotOptimize(m.game.play.match);
     }

@@ -2,8 +2,6 @@
 // volume, kept with its time on the game's clock, and mixed at the end of the
 // run by the very rules a window's mixer follows, into a 16-bit stereo WAV
 // file at SOUND_RATE. Time 0 of the file is the first frame of the match.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless.hpp"
+#include "platform/output_file.hpp"
 #include "platform/sound.hpp"
 #include "platform/voice_mix.hpp"
 #include "platform/wav.hpp"
@@ -72,8 +71,8 @@ std::vector<int16_t> mix() {
     return out;
 }
 
-// Through a temporary name, so that a mix that cannot be written whole
-// leaves nothing behind (nor spoils a file of an earlier run).
+// Written whole or not at all: a mix that cannot be written whole leaves
+// nothing behind (nor spoils a file of an earlier run).
 bool write_mix(const char* path) {
     const std::vector<int16_t> samples = mix();
     uint8_t header[WAV_HEADER_BYTES];
@@ -85,17 +84,7 @@ bool write_mix(const char* path) {
         bytes.push_back(static_cast<uint8_t>(u & 0xFF));
         bytes.push_back(static_cast<uint8_t>(u >> 8));
     }
-    const std::string part = std::string(path) + ".part";
-    FILE* f = fopen(part.c_str(), "wb");
-    if (!f) return false;
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = fclose(f) == 0;
-    const int error = errno;
-    if (written && closed && rename(part.c_str(), path) == 0) return true;
-    const int failed = written && closed ? errno : error;
-    unlink(part.c_str());
-    errno = failed ? failed : EIO;
-    return false;
+    return write_whole_file(path, bytes.data(), bytes.size());
 }
 
 }  // namespace

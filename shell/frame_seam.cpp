@@ -26,7 +26,7 @@ FrameRecord play_read_frame(MatchPlay& play, const FrameReads& reads, uint32_t p
     r.input.step = step_for(r.delta);
     play.last_tick = now;
     hand_over_requests(play.pad, r.input);
-    r.events = play_frame(play.match, r.input);
+    r.events = play_frame(play.match, r.input, *play.table);
     r.frame = ++play.frame;
     r.pad = play.pad;
     return r;

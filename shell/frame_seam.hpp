@@ -9,9 +9,13 @@
 #include "shell/pad_state.hpp"
 #include "sim/match_state.hpp"
 
-// A match in play as the frames move it on: the rules' state and the pad's.
+struct BallisticsTable;
+
+// A match in play as the frames move it on: the rules' state and the pad's,
+// and the table every shot is aimed from (made at start-up, kept for the run).
 struct MatchPlay {
     MatchState match;
+    const BallisticsTable* table;
     PadState pad;
     uint32_t last_tick;           // the clock reading of the frame before
     int64_t frame;                // frames played

@@ -13,6 +13,7 @@
 #include "shell/frame_seam.hpp"
 #include "shell/pad_state.hpp"
 
+struct BallisticsTable;
 struct NetSetup;
 struct Recorder;
 struct Replay;

@@ -12,13 +12,13 @@
 #include <span>
 
 #include "platform/network.hpp"
+#include "shell/ballistics_cache.hpp"
 #include "shell/effects.hpp"
 #include "shell/net_match.hpp"
 #include "shell/pictures.hpp"
 #include "shell/program_info.hpp"
 #include "shell/recording.hpp"
 #include "shell/shell.hpp"
-#include "shots/shots.hpp"
 
 namespace {
 

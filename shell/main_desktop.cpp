@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/desktop.hpp"
+#include "platform/output_file.hpp"
 #include "shell/game_options.hpp"
 #include "shell/program_info.hpp"
 #include "shell/settings.hpp"
@@ -147,9 +148,10 @@ Settings load_settings(const std::string& named) {
     }
     FILE* f = fopen(path.c_str(), "rb");
     if (!f && errno == ENOENT) {
-        FILE* out = fopen(path.c_str(), "wx");
+        // Only where there is still none: a file another start made
+        // meanwhile is that one's.
         const std::string text = default_settings_text();
-        if (!out || fwrite(text.data(), 1, text.size(), out) != text.size() || fclose(out) != 0) {
+        if (!write_whole_file(path, text.data(), text.size(), false)) {
             fprintf(stderr, "tennis: %s: %s; the default settings are used\n", shown(path).c_str(), strerror(errno));
             return default_settings();
         }

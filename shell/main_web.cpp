@@ -18,9 +18,10 @@
 
 #include "platform/clock.hpp"
 #include "platform/launcher.hpp"
+#include "platform/output_file.hpp"
 #include "platform/web.hpp"
+#include "shell/ballistics_cache.hpp"
 #include "shell/shell.hpp"
-#include "shots/shots.hpp"
 #include "sim/step.hpp"
 
 namespace {
@@ -49,13 +50,6 @@ bool read_file(const char* path, std::vector<uint8_t>& bytes) {
     while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
     fclose(f);
     return true;
-}
-
-bool write_file(const char* path, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
 }
 
 void end_of_play(const char* why) {
@@ -113,7 +107,7 @@ void store_table() {
     std::vector<uint8_t> built, stored;
     if (!read_file(LUT_FILE_NAME, built)) return;
     if (read_file(STORED_TABLE, stored) && stored == built) return;
-    if (!write_file(STORED_TABLE, built)) {
+    if (!write_whole_file(STORED_TABLE, built.data(), built.size())) {
         fprintf(stderr, "%s: cannot be written; the next visit builds the table again\n",
                 STORED_TABLE);
         return;
@@ -161,7 +155,7 @@ int main() {
         return 1;
     }
     std::vector<uint8_t> stored;
-    if (read_file(STORED_TABLE, stored) && !write_file(LUT_FILE_NAME, stored))
+    if (read_file(STORED_TABLE, stored) && !write_whole_file(LUT_FILE_NAME, stored.data(), stored.size()))
         fprintf(stderr, "%s: cannot be copied; the table is built anew\n", STORED_TABLE);
 
     const double start = emscripten_get_now();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shots/shots.hpp"
+#include "ballistics/table_file.hpp"
 
 namespace {
 

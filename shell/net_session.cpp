@@ -414,7 +414,7 @@ int run_network_match(Game& g, const NetSetup& net) {
     atexit(goodbye_at_exit);
 
     // The agreed match, on the timeline that starts at FRAME_MS.
-    setup_match(g.play.match, seed);
+    setup_match(g.play.match, seed, *g.play.table);
     g.seed = seed;
     start_play(g, FRAME_MS);
     open_network_recording(g, seed);

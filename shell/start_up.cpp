@@ -15,12 +15,12 @@
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "render/render.hpp"
+#include "shell/ballistics_cache.hpp"
 #include "shell/effects.hpp"
 #include "shell/pictures.hpp"
 #include "shell/program_info.hpp"
 #include "shell/recording.hpp"
 #include "shell/shell.hpp"
-#include "shots/shots.hpp"
 #include "sim/rules_version.hpp"
 #include "sim/sim.hpp"
 
@@ -173,12 +173,13 @@ bool start_up(Game& g) {
         fprintf(stderr, "%s: %s: %s; the ballistics cache is kept with the pictures\n", g.setup.program,
                 g.setup.cache_dir, strerror(errno));
     }
-    if (!prepare_ballistics_table()) {
+    g.play.table = prepare_ballistics_table().release();
+    if (!g.play.table) {
         fputs("Cannot start without the ballistics table.\n", stderr);
         return false;
     }
 
-    setup_match(g.play.match, g.seed);
+    setup_match(g.play.match, g.seed, *g.play.table);
     // Taken after the slow loading so that the first frame neither waits nor
     // takes a step inflated by it. A replay starts where its match started.
     const uint32_t start_tick = replay ? replay->header.start_tick : ticks();

@@ -3,7 +3,7 @@
 // the ball came through if it ended the frame inside the box.
 #include "sim/contact.hpp"
 
-#include "shots/shots.hpp"
+#include "sim/aiming.hpp"
 #include "sim/sim.hpp"
 
 namespace {
@@ -38,14 +38,14 @@ bool crosses_face(const Player& p, Ball& b, int32_t face) {
     return within(b.hit_x, p.x_min, p.x_max) && within(b.hit_z, p.z_min, p.z_max);
 }
 
-StrikeEvent strike(MatchState& m, const Player& p, int32_t face) {
+StrikeEvent strike(MatchState& m, const Player& p, int32_t face, const BallisticsTable& table) {
     Ball& b = m.ball;
     StrikeAim aim = strike_aim(p, b.hit_x, b.hit_z);
     m.target_x = aim.target_x;
     b.x = b.hit_x;
     b.z = b.hit_z;
     b.y = face;
-    const ShotPlan plan = aim_shot(b, p, aim.depth, m.target_x);
+    const ShotPlan plan = aim_shot(b, p, aim.depth, m.target_x, table);
     m.lob_shot = plan.lob;
     m.last_hitter = p.side;
     return StrikeEvent{static_cast<uint8_t>(p.side - 1), plan.lob, plan.speed};
@@ -83,18 +83,18 @@ StrikeAim strike_aim(const Player& p, int32_t hit_x, int32_t hit_z) {
     return aim;
 }
 
-bool resolve_contact(MatchState& m, Player p, StrikeEvent* struck) {
+bool resolve_contact(MatchState& m, Player p, StrikeEvent* struck, const BallisticsTable& table) {
     Ball& b = m.ball;
     if (p.side == 1 && b.prev_y > p.y_max && b.y <= p.y_max) {
         if (crosses_face(p, b, p.y_max)) {
-            *struck = strike(m, p, p.y_max);
+            *struck = strike(m, p, p.y_max, table);
             b.vy = -b.vy;  // aiming always sends toward -y; player 1 plays toward +y
             return true;
         }
     }
     if (p.side == 2 && b.prev_y < p.y_min && b.y >= p.y_min) {
         if (crosses_face(p, b, p.y_min)) {
-            *struck = strike(m, p, p.y_min);
+            *struck = strike(m, p, p.y_min, table);
             return true;
         }
     }

@@ -7,6 +7,8 @@
 
 #include "sim/match_state.hpp"
 
+struct BallisticsTable;
+
 // A player's controls as the pad sets them; `jump` is both the jump request
 // and the held jump button.
 struct PlayerControls {
@@ -43,8 +45,8 @@ struct FrameEvents {
 
 // The frame's rules in their fixed order: the poll's controls, the serve,
 // the ball's flight, the hand-overs, the computer players, both bodies, both
-// contacts, the end walls and the point.
-FrameEvents play_frame(MatchState& match, const FrameInput& input);
+// contacts, the end walls and the point. Every shot is aimed from the table.
+FrameEvents play_frame(MatchState& match, const FrameInput& input, const BallisticsTable& table);
 
 // The score as the game prints it after every point, with its line break
 // ("15 - 0\t1 - 0\t0 - 0\n"); out must hold SCORE_LINE_BYTES.

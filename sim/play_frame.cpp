@@ -2,7 +2,7 @@
 // computer's controls take effect in the same frame's body motion, and
 // contact sees the bodies after they moved. Within each pair player 1 goes
 // first.
-#include "shots/shots.hpp"
+#include "sim/cpu_opponent.hpp"
 #include "sim/sim.hpp"
 
 void apply_controls(MatchState& m, const PlayerControls controls[2]) {
@@ -36,11 +36,11 @@ void apply_toggles(MatchState& m, const uint8_t toggle[2], uint8_t toggled[2]) {
         human.jump = 0;
 }
 
-FrameEvents play_frame(MatchState& m, const FrameInput& in) {
+FrameEvents play_frame(MatchState& m, const FrameInput& in, const BallisticsTable& table) {
     FrameEvents e{};
     if (in.controls_changed) apply_controls(m, in.controls);
 
-    const int server = serve_when_due(m, in.now);
+    const int server = serve_when_due(m, in.now, table);
     if (server >= 0) {
         e.served = 1;
         e.server = static_cast<uint8_t>(server);
@@ -55,7 +55,7 @@ FrameEvents play_frame(MatchState& m, const FrameInput& in) {
     move_body(m.players[0], in.step, in.now);
     move_body(m.players[1], in.step, in.now);
     for (int p = 0; p < 2; ++p)
-        if (resolve_contact(m, m.players[p], &e.strike[e.strikes])) ++e.strikes;
+        if (resolve_contact(m, m.players[p], &e.strike[e.strikes], table)) ++e.strikes;
     e.wall_bounce = bounce_off_end_walls(m.ball);
     const PointOutcome point = decide_point(m, in.now);
     e.point_to = point.point_to;

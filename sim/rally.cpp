@@ -3,7 +3,7 @@
 // served 2500 ms later.
 #include <cstdio>
 
-#include "shots/shots.hpp"
+#include "sim/aiming.hpp"
 #include "sim/sim.hpp"
 
 namespace {
@@ -52,11 +52,10 @@ const char* point_label(int8_t points) {
     return points >= 0 && points < 5 ? POINT_LABELS[points] : "?";
 }
 
-}  // namespace
-
-int serve_when_due(MatchState& s, uint32_t now) {
-    if (s.point_time == 0 || static_cast<int32_t>(now - s.point_time) <= static_cast<int32_t>(SERVE_DELAY_MS))
-        return -1;
+// The serve itself. Apart from the test for it, which every frame makes: a
+// frame without a serve then keeps the table it would be aimed from in no
+// register of its own.
+[[gnu::noinline]] int serve(MatchState& s, const BallisticsTable& table) {
     s.target_x = draw_random(s.random) % 1024 - 512;
     // Player 2 serves the first game of a set; the serve alternates by game.
     bool player1_serves = (s.games[0] + s.games[1]) % 2 != 0;
@@ -66,11 +65,19 @@ int serve_when_due(MatchState& s, uint32_t now) {
     s.ball.x = static_cast<int32_t>((static_cast<int64_t>(server.x_min) + server.x_max) >> 1);
     s.ball.z = SERVE_HEIGHT;
     s.ball.y = player1_serves ? -END_LINE : END_LINE;
-    s.lob_shot = aim_shot(s.ball, server, SERVE_DEPTH, s.target_x).lob;
+    s.lob_shot = aim_shot(s.ball, server, SERVE_DEPTH, s.target_x, table).lob;
     if (player1_serves) s.ball.vy = -s.ball.vy;
     s.point_time = 0;
     s.last_hitter = 0;
     return player1_serves ? 0 : 1;
+}
+
+}  // namespace
+
+int serve_when_due(MatchState& s, uint32_t now, const BallisticsTable& table) {
+    if (s.point_time == 0 || static_cast<int32_t>(now - s.point_time) <= static_cast<int32_t>(SERVE_DELAY_MS))
+        return -1;
+    return serve(s, table);
 }
 
 PointOutcome decide_point(MatchState& s, uint32_t now) {

@@ -1,6 +1,6 @@
 // Where a match starts: both boxes 640 wide at their ends of the court, the
 // computer on player 1, and the opening ball leaving player 2's end line.
-#include "shots/shots.hpp"
+#include "sim/aiming.hpp"
 #include "sim/sim.hpp"
 
 namespace {
@@ -28,7 +28,7 @@ void setup_player(Player& p, uint8_t side, int32_t y_min, int32_t y_max, uint8_t
 
 }  // namespace
 
-void setup_match(MatchState& m, uint32_t seed) {
+void setup_match(MatchState& m, uint32_t seed, const BallisticsTable& table) {
     m = MatchState{};
     seed_random(m.random, seed);
     setup_player(m.players[0], 1, -(END_LINE + BODY_DEPTH), -END_LINE, 1);
@@ -41,5 +41,5 @@ void setup_match(MatchState& m, uint32_t seed) {
     // so a computer sees a new shot.
     m.ball.y = END_LINE;
     m.target_x = 0;
-    m.lob_shot = aim_shot(m.ball, m.players[1], OPENING_DEPTH, m.target_x).lob;
+    m.lob_shot = aim_shot(m.ball, m.players[1], OPENING_DEPTH, m.target_x, table).lob;
 }

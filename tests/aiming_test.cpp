@@ -4,7 +4,10 @@
 #include <memory>
 #include <unistd.h>
 #include <vector>
-#include "shots/shots.hpp"
+#include "ballistics/table.hpp"
+#include "ballistics/trajectory.hpp"
+#include "shell/ballistics_cache.hpp"
+#include "sim/aiming.hpp"
 #include "sim/fixed.hpp"
 #include "support/run_program.hpp"
 
@@ -14,13 +17,15 @@ namespace {
 // them; aim() writes the flag as every caller of aiming does.
 int32_t target_x = 0;
 uint8_t lob_shot = 0;
+// The suite's own table, which some tests damage and put back.
+BallisticsTable* table = nullptr;
 
 ShotPlan plan_for(const Ball& ball, const Player& striker, int32_t depth) {
-    return plan_shot(ball, striker, depth, target_x);
+    return plan_shot(ball, striker, depth, target_x, *table);
 }
 
 void aim(Ball& ball, const Player& striker, int32_t depth) {
-    lob_shot = aim_shot(ball, striker, depth, target_x).lob;
+    lob_shot = aim_shot(ball, striker, depth, target_x, *table).lob;
 }
 
 Ball ball_at(int32_t x, int32_t z, int32_t y) {
@@ -68,12 +73,12 @@ Reference reference_aim(const Ball& ball, const Player& striker, int32_t depth) 
     r.j = ((d - 5632) << 6) >> 11;
     r.in_table = r.i >= 0 && r.i < 64 && r.j >= 0 && r.j < 32;
     if (!r.in_table) return r;
-    int32_t k = least > min_angle[r.i][r.j] ? least : min_angle[r.i][r.j];
-    while (z + lut[r.i][r.j][k].mid_height < 640) ++k;
+    int32_t k = least > table->min_angle[r.i][r.j] ? least : table->min_angle[r.i][r.j];
+    while (z + table->lut[r.i][r.j][k].mid_height < 640) ++k;
     r.k = k;
     const int32_t s = 4 * k - 72;
     const int32_t norm = slope_norm(s);
-    const int32_t v = lut[r.i][r.j][k].speed;
+    const int32_t v = table->lut[r.i][r.j][k].speed;
     r.vz = (s * v) / norm;
     const int32_t w = (-(v * 256)) / norm;
     r.vx = (w * dx) / d;
@@ -90,13 +95,18 @@ protected:
         const std::string previous = get_current_dir_name_string();
         ASSERT_EQ(chdir(dir_->path.c_str()), 0);
         testing::internal::CaptureStdout();
-        ready_ = prepare_ballistics_table();
+        table_ = prepare_ballistics_table();
+        table = table_.get();
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(chdir(previous.c_str()), 0);
     }
-    static void TearDownTestSuite() { dir_.reset(); }
+    static void TearDownTestSuite() {
+        table = nullptr;
+        table_.reset();
+        dir_.reset();
+    }
     void SetUp() override {
-        ASSERT_TRUE(ready_);
+        ASSERT_TRUE(table_);
         target_x = 0;
         lob_shot = 0;
     }
@@ -105,10 +115,10 @@ protected:
         return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
     }
     static std::unique_ptr<TempDir> dir_;
-    static bool ready_;
+    static std::unique_ptr<BallisticsTable> table_;
 };
 std::unique_ptr<TempDir> ShotAiming::dir_;
-bool ShotAiming::ready_ = false;
+std::unique_ptr<BallisticsTable> ShotAiming::table_;
 
 TEST_F(ShotAiming, KnownStrikes) {
     const struct {
@@ -142,7 +152,7 @@ TEST_F(ShotAiming, KnownStrikes) {
         EXPECT_EQ(plan.slope, c.slope);
         EXPECT_EQ(plan.norm, c.norm);
         if (c.distance >= 0) { EXPECT_EQ(plan.distance, c.distance); }
-        EXPECT_EQ(plan.speed, lut[c.i][c.j][c.k].speed);
+        EXPECT_EQ(plan.speed, table->lut[c.i][c.j][c.k].speed);
 
         aim(ball, striker, c.depth);
         EXPECT_EQ(lob_shot, c.lob);
@@ -161,14 +171,14 @@ TEST_F(ShotAiming, KnownStrikes) {
         EXPECT_EQ(ball.vy, r.vy);
     }
     // What made the depth-70 and high-ball cases interesting.
-    EXPECT_EQ(min_angle[29][0], 40);
-    EXPECT_EQ(min_angle[21][0], 33);
+    EXPECT_EQ(table->min_angle[29][0], 40);
+    EXPECT_EQ(table->min_angle[21][0], 33);
 }
 
 TEST_F(ShotAiming, OpeningBallVelocity) {
     Ball ball = ball_at(0, 0, 2816);
     aim(ball, striker_in(ON_GROUND, 0), 32);
-    const int32_t v = lut[35][0][45].speed;
+    const int32_t v = table->lut[35][0][45].speed;
     EXPECT_EQ(ball.vz, (108 * v) / 391);
     EXPECT_EQ(ball.vy, (-(v * 256)) / 391);  // all of it along the court
     EXPECT_EQ(ball.vx, 0);
@@ -242,7 +252,7 @@ TEST_F(ShotAiming, StrikesOutsideTheTableTakeTheNearestCell) {
         const ShotPlan plan = plan_for(ball, striker_in(ON_GROUND, 0), 32);
         EXPECT_EQ(plan.i, c.i);
         EXPECT_EQ(plan.j, c.j);
-        EXPECT_GE(plan.k, min_angle[plan.i][plan.j]);
+        EXPECT_GE(plan.k, table->min_angle[plan.i][plan.j]);
         aim(ball, striker_in(ON_GROUND, 0), 32);
         // A real launch toward the target point.
         EXPECT_LT(ball.vy, 0);
@@ -278,7 +288,7 @@ TEST_F(ShotAiming, DistanceIsTheExactRootFarAcross) {
 }
 
 TEST_F(ShotAiming, MiddleClearanceWalk) {
-    LutEntry* cell = lut[35][0];
+    LutEntry* cell = table->lut[35][0];
     const std::vector<LutEntry> saved(cell, cell + LUT_SLOPES);
     // An entry that would not clear the middle is passed over.
     cell[45].mid_height = 639;
@@ -297,14 +307,14 @@ TEST_F(ShotAiming, MiddleClearanceWalk) {
 }
 
 TEST_F(ShotAiming, DamagedCellsDivideByNothingAndReadNothingOutside) {
-    LutEntry* cell = lut[35][0];
+    LutEntry* cell = table->lut[35][0];
     const std::vector<LutEntry> saved(cell, cell + LUT_SLOPES);
-    const int16_t saved_min = min_angle[35][0];
+    const int16_t saved_min = table->min_angle[35][0];
     Ball ball = ball_at(0, 0, 2816);
 
     // Zero fill, as a short cache would leave it.
     std::fill(cell, cell + LUT_SLOPES, LutEntry{0, 0});
-    min_angle[35][0] = 0;
+    table->min_angle[35][0] = 0;
     aim(ball, striker_in(ON_GROUND, 0), 32);
     EXPECT_LT(ball.vy, 0);
     EXPECT_EQ(ball.vx, 0);
@@ -317,7 +327,7 @@ TEST_F(ShotAiming, DamagedCellsDivideByNothingAndReadNothingOutside) {
     // Speeds no build makes, and a min_angle out of range.
     for (int k = 0; k < LUT_SLOPES; ++k) cell[k] = {k % 2 ? INT32_MAX : INT32_MIN, 1000};
     for (int m : {-5, 500, INT16_MIN, INT16_MAX}) {
-        min_angle[35][0] = static_cast<int16_t>(m);
+        table->min_angle[35][0] = static_cast<int16_t>(m);
         const ShotPlan plan = plan_for(ball, striker_in(ON_GROUND, 0), 32);
         EXPECT_GE(plan.k, 0);
         EXPECT_LT(plan.k, LUT_SLOPES);
@@ -326,5 +336,5 @@ TEST_F(ShotAiming, DamagedCellsDivideByNothingAndReadNothingOutside) {
     }
 
     std::copy(saved.begin(), saved.end(), cell);
-    min_angle[35][0] = saved_min;
+    table->min_angle[35][0] = saved_min;
 }

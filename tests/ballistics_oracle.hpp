@@ -5,7 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include "shots/shots.hpp"
+#include "ballistics/table_file.hpp"
+#include "ballistics/trajectory.hpp"
 
 struct OracleTable {
     std::vector<LutEntry> entries;    // [i][j][k] flattened

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shots/shots.hpp"
+#include "sim/aiming.hpp"
 #include "sim/contact.hpp"
 #include "sim/sim.hpp"
 #include "support/ballistics_once.hpp"
@@ -19,7 +19,7 @@ uint8_t& last_hitter = match.last_hitter;
 void resolve(const Player& p, Ball& b) {
     match.ball = b;
     StrikeEvent struck{};
-    resolve_contact(match, p, &struck);
+    resolve_contact(match, p, &struck, test_table());
     b = match.ball;
 }
 
@@ -91,7 +91,7 @@ void expect_struck(const Player& p, Ball before, const Ball& got, int32_t hit_x,
     want.x = hit_x;
     want.z = hit_z;
     want.y = got.y;
-    aim_shot(want, p, want_depth, target_x);
+    aim_shot(want, p, want_depth, target_x, test_table());
     if (p.side == 1) want.vy = -want.vy;
     EXPECT_EQ(want.vx, got.vx);
     EXPECT_EQ(want.vz, got.vz);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shots/shots.hpp"
+#include "sim/cpu_opponent.hpp"
 
 namespace {
 

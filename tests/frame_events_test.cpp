@@ -33,7 +33,7 @@ std::string describe(const FrameEvents& e) {
 // at rest, a rally on.
 MatchState quiet_match() {
     MatchState m;
-    setup_match(m, 1);
+    setup_match(m, 1, test_table());
     m.players[0].cpu_controlled = 0;
     m.ball = Ball{};
     m.ball.z = 1000;
@@ -117,7 +117,7 @@ TEST(FrameEvents, EachEventFromAFrameThatMakesIt) {
         in.now = 1000;
         in.step = FRAME_STEP;
         c.set_up(m, in);
-        EXPECT_EQ(describe(play_frame(m, in)), c.events);
+        EXPECT_EQ(describe(play_frame(m, in, test_table())), c.events);
     }
 }
 
@@ -128,7 +128,7 @@ TEST(FrameEvents, AStrikeCarriesTheLaunchSpeedOfItsShot) {
     FrameInput in{};
     in.now = 1000;
     in.step = FRAME_STEP;
-    const FrameEvents e = play_frame(m, in);
+    const FrameEvents e = play_frame(m, in, test_table());
     ASSERT_EQ(e.strikes, 1);
     // The ball leaves at that speed: its horizontal and vertical parts are the
     // speed split by the slope's norm, so they are never larger than it.

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ballistics/table_file.hpp"
 #include "images/images.hpp"
-#include "shots/shots.hpp"
 #include "sim/rules_version.hpp"
 #include "support/headless_run.hpp"
 #include "support/scenarios.hpp"

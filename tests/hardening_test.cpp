@@ -344,18 +344,18 @@ TEST(Hardening, FailedOutputsAreSaidAndEndTheRunWithStatusSix) {
         std::vector<std::string> args;
         int status;
         std::string line;                 // with MNT for the filesystem's folder
-        std::vector<std::string> gone;    // what the run must not leave
+        std::vector<std::string> gone;    // what the run must not leave, nor a temporary of it
     } cases[] = {
         {"a trace on a full disk", "full", {"--trace", "t.jsonl"}, 6,
          "tennis-headless: MNT/t.jsonl: No space left on device; the trace is incomplete, and removed",
          {"t.jsonl"}},
         {"frame dumps on a full disk", "full", {"--dump-frames", "frames"}, 6,
          "tennis-headless: MNT/frames/frame_000001.png: No space left on device; no more frames are dumped",
-         {"frames/frame_000001.png", "frames/frame_000001.png.part"}},
+         {"frames/frame_000001.png"}},
         {"a recording on a full disk", "full", {"--record", "m.replay"}, 6,
          "tennis-headless: MNT/m.replay: No space left on device; the match is not recorded", {"m.replay"}},
         {"a mix on a full disk", "full", {"--dump-audio", "m.wav"}, 6,
-         "tennis-headless: MNT/m.wav: No space left on device; the sound is not written", {"m.wav", "m.wav.part"}},
+         "tennis-headless: MNT/m.wav: No space left on device; the sound is not written", {"m.wav"}},
         {"a mix on a read-only disk", "ro", {"--dump-audio", "m.wav"}, 2,
          "tennis-headless: m.wav: Read-only file system", {"m.wav"}},
         {"a trace on a read-only disk", "ro", {"--trace", "t.jsonl"}, 2,
@@ -375,7 +375,11 @@ TEST(Hardening, FailedOutputsAreSaidAndEndTheRunWithStatusSix) {
         std::string line = c.line;
         if (const size_t at = line.find("MNT"); at != std::string::npos) line.replace(at, 3, mnt.path);
         EXPECT_EQ(r.err, line + "\n");
-        for (const std::string& name : c.gone) EXPECT_FALSE(fs::exists(out.file(name))) << name;
+        for (const std::string& name : c.gone) {
+            const fs::path file = out.file(name);
+            for (const auto& e : fs::directory_iterator(file.parent_path()))
+                EXPECT_NE(e.path().filename().string().rfind(file.filename().string(), 0), 0u) << e.path();
+        }
         // What was there before is as it was.
         EXPECT_EQ(read_file(out.file("old.jsonl")), "an earlier run\n");
         EXPECT_TRUE(fs::is_directory(out.file("frames")));

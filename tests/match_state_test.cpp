@@ -71,19 +71,19 @@ TEST(MatchState, TwoMatchesFromOneSeedStayEqualAndACopyIsTheWholeMatch) {
     constexpr int FRAMES = 20000, COPY_AT = 5000;
     const std::vector<FrameInput> inputs = computer_against_computer(FRAMES);
     MatchState a, b, copy;
-    setup_match(a, 31337);
-    setup_match(b, 31337);
+    setup_match(a, 31337, test_table());
+    setup_match(b, 31337, test_table());
     int points = 0, strikes = 0;
     for (int n = 0; n < FRAMES; ++n) {
-        const FrameEvents ea = play_frame(a, inputs[n]);
-        const FrameEvents eb = play_frame(b, inputs[n]);
+        const FrameEvents ea = play_frame(a, inputs[n], test_table());
+        const FrameEvents eb = play_frame(b, inputs[n], test_table());
         ASSERT_TRUE(a == b && same_bytes(a, b)) << "frame " << n + 1;
         ASSERT_EQ(memcmp(&ea, &eb, sizeof ea), 0) << "frame " << n + 1;
         points += ea.point_to != 0;
         strikes += ea.strikes;
         if (n + 1 == COPY_AT) copy = a;
         if (n + 1 > COPY_AT) {
-            play_frame(copy, inputs[n]);
+            play_frame(copy, inputs[n], test_table());
             ASSERT_TRUE(copy == a && same_bytes(copy, a)) << "the copy parts at frame " << n + 1;
         }
     }
@@ -93,11 +93,11 @@ TEST(MatchState, TwoMatchesFromOneSeedStayEqualAndACopyIsTheWholeMatch) {
     EXPECT_GT(strikes, 50);
     // Another seed is another match.
     MatchState other;
-    setup_match(other, 31338);
-    for (int n = 0; n < 3000; ++n) play_frame(other, inputs[n]);
+    setup_match(other, 31338, test_table());
+    for (int n = 0; n < 3000; ++n) play_frame(other, inputs[n], test_table());
     MatchState first;
-    setup_match(first, 31337);
-    for (int n = 0; n < 3000; ++n) play_frame(first, inputs[n]);
+    setup_match(first, 31337, test_table());
+    for (int n = 0; n < 3000; ++n) play_frame(first, inputs[n], test_table());
     EXPECT_FALSE(other == first);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shots/shots.hpp"
+#include "sim/aiming.hpp"
 #include "sim/sim.hpp"
 #include "support/ballistics_once.hpp"
 
@@ -143,7 +143,7 @@ TEST_F(Rally, ServesInTheFirstFrameMoreThan2500msAfterThePoint) {
         SetUp();
         s.point_time = c.point_time;
         s.ball.y = 4000;
-        serve_when_due(s, c.now);
+        serve_when_due(s, c.now, test_table());
         EXPECT_EQ(c.serves ? 0u : c.point_time, s.point_time);
         EXPECT_EQ(c.serves ? 2816 : 4000, s.ball.y);
         EXPECT_EQ(c.serves ? 0 : 7, s.last_hitter);
@@ -177,11 +177,11 @@ TEST_F(Rally, TheServerAlternatesByGameAndStartsFromItsCentre) {
         seed_random(s.random, 99);
         MatchRandom draws = s.random;
         int32_t want_target = draw_random(draws) % 1024 - 512;
-        aim_shot(want, server, 32, want_target);
+        aim_shot(want, server, 32, want_target, test_table());
         if (c.server == 0) want.vy = -want.vy;
 
         seed_random(s.random, 99);
-        serve_when_due(s, 3501);
+        serve_when_due(s, 3501, test_table());
         EXPECT_EQ(want_target, s.target_x);
         EXPECT_EQ(want.x, s.ball.x);
         EXPECT_EQ(want.z, s.ball.z);
@@ -201,7 +201,7 @@ TEST_F(Rally, ServeAimsAcrossTheWholeRange) {
     seed_random(s.random, 1);
     for (int i = 0; i < 4000; ++i) {
         s.point_time = 1000;
-        serve_when_due(s, 5000);
+        serve_when_due(s, 5000, test_table());
         lo = std::min(lo, s.target_x);
         hi = std::max(hi, s.target_x);
     }

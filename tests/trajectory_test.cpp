@@ -2,8 +2,8 @@
 #include <climits>
 #include <cmath>
 #include <vector>
-#include "shots/flight_model.hpp"
-#include "shots/shots.hpp"
+#include "ballistics/flight_model.hpp"
+#include "ballistics/trajectory.hpp"
 
 TEST(SlopeNorm, CheckValues) {
     const struct { int32_t slope, norm; } cases[] = {

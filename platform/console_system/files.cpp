@@ -118,6 +118,10 @@ int fstat(int fd, struct stat* st) {
     return to_stat(kernel::call<kernel::NR_FSTAT64>(fd, arg(&k)), k, st);
 }
 
+int link(const char* from, const char* to) {
+    return static_cast<int>(kernel::result(kernel::call<kernel::NR_LINK>(arg(from), arg(to))));
+}
+
 int unlink(const char* path) { return static_cast<int>(kernel::result(kernel::call<kernel::NR_UNLINK>(arg(path)))); }
 
 int rename(const char* from, const char* to) {

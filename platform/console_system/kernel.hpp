@@ -16,6 +16,7 @@ enum Call : uint32_t {
     NR_WRITE = 4,
     NR_OPEN = 5,             // no openat
     NR_CLOSE = 6,
+    NR_LINK = 9,
     NR_UNLINK = 10,
     NR_EXECVE = 11,
     NR_CHDIR = 12,

@@ -6,7 +6,7 @@
 //
 // FOLDER holds an empty folder files/ to work in, and links/ with a folder
 // target/ and a symbolic link link to it (made by the caller: the game
-// makes no links, so the layer has no call for them).
+// makes no symbolic links, so the layer has no call for them).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -114,6 +114,12 @@ void files(const std::string& dir) {
 
     check(rename(a.c_str(), b.c_str()) == 0 && access(b.c_str(), R_OK) == 0 && access(a.c_str(), F_OK) != 0,
           "rename");
+    struct stat linked {};
+    check(link(b.c_str(), a.c_str()) == 0 && stat(a.c_str(), &linked) == 0 && stat(b.c_str(), &st) == 0 &&
+              linked.st_ino == st.st_ino && st.st_nlink == 2,
+          "link gives the file a second name");
+    errno = 0;
+    check(link(b.c_str(), a.c_str()) == -1 && errno == EEXIST && unlink(a.c_str()) == 0, "link refuses a name taken");
     check(mkdir(sub.c_str(), 0755) == 0 && stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode), "mkdir");
     std::set<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {

@@ -23,19 +23,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "shots/shots.hpp"
+#include "ballistics/table_builder.hpp"
+#include "ballistics/table_file.hpp"
+#include "shell/ballistics_cache.hpp"
+#include "sim/aiming.hpp"
 
-void save_table();
-void restore_table();
-void put_body_unchecked(const uint8_t* file);
-bool table_is_body(const uint8_t* file);
+void copy_table(const BallisticsTable& from, BallisticsTable& to);
+void put_body_unchecked(const uint8_t* file, BallisticsTable& table);
+bool table_is_body(const uint8_t* file, const BallisticsTable& table);
 
 namespace {
 
 std::vector<uint8_t> good, file;
+// The good build, and the table each run loads into.
+std::unique_ptr<BallisticsTable> built, table;
 char scratch_dir[] = "/tmp/tennis-fuzz-lut-XXXXXX";
 
 void remove_scratch() {
@@ -62,8 +67,8 @@ void aim_everywhere(const uint8_t* data, size_t size) {
         const int32_t target_x = -2000 + 97 * n;
         striker.body_state = static_cast<uint8_t>(n % 5);
         striker.vz = n & 4 ? 500 : -500;
-        aim_shot(ball, striker, (n * 7) % LUT_SLOPES, target_x);
-        const ShotPlan plan = plan_shot(ball, striker, n % LUT_SLOPES, target_x);
+        aim_shot(ball, striker, (n * 7) % LUT_SLOPES, target_x, *table);
+        const ShotPlan plan = plan_shot(ball, striker, n % LUT_SLOPES, target_x, *table);
         if (plan.i < 0 || plan.i >= LUT_HEIGHTS || plan.j < 0 || plan.j >= LUT_DISTANCES ||
             plan.k < 0 || plan.k >= LUT_SLOPES)
             abort();
@@ -75,11 +80,12 @@ void aim_everywhere(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(scratch_dir) || chdir(scratch_dir) != 0) abort();
     atexit(remove_scratch);
-    if (!allocate_ballistics_table()) abort();
-    build_ballistics_table();
+    built = std::make_unique<BallisticsTable>();
+    table = std::make_unique<BallisticsTable>();
+    build_ballistics_table(*built);
     good.resize(LUT_FILE_BYTES);
-    encode_ballistics_file(good.data());
-    save_table();
+    encode_ballistics_file(*built, good.data());
+    copy_table(*built, *table);
     return 0;
 }
 
@@ -114,31 +120,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The table holds the good build before every run.
     bool rebuild = true;
-    if (!load_ballistics_cache(rebuild)) abort();
+    if (!load_ballistics_cache(*table, rebuild)) abort();
     char why[96];
     const char* fault = ballistics_file_fault(file.data(), file.size(), why, sizeof why);
     if (rebuild != (fault != nullptr)) abort();
     if (!rebuild) {
         // Taken: the table is the file's body, and holds what aiming relies on.
-        if (!table_is_body(file.data())) abort();
+        if (!table_is_body(file.data(), *table)) abort();
         for (int i = 0; i < LUT_HEIGHTS; ++i)
             for (int j = 0; j < LUT_DISTANCES; ++j) {
-                const int16_t m = min_angle[i][j];
+                const int16_t m = table->min_angle[i][j];
                 if (m < 0 || m >= LUT_SLOPES) abort();
                 for (int k = m; k < LUT_SLOPES; ++k)
-                    if (lut[i][j][k].speed < LUT_LEAST_SPEED || lut[i][j][k].speed > LUT_GREATEST_SPEED)
+                    if (table->lut[i][j][k].speed < LUT_LEAST_SPEED || table->lut[i][j][k].speed > LUT_GREATEST_SPEED)
                         abort();
             }
         // The checksum the loader wrote for it agrees at the next start.
         bool again = true;
-        if (!load_ballistics_cache(again) || again) abort();
+        if (!load_ballistics_cache(*table, again) || again) abort();
     }
     aim_everywhere(data, size);
 
     if (file.size() >= static_cast<size_t>(LUT_FILE_BYTES)) {
-        put_body_unchecked(file.data());
+        put_body_unchecked(file.data(), *table);
         aim_everywhere(data, size);
     }
-    restore_table();
+    copy_table(*built, *table);
     return 0;
 }

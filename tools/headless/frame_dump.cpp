@@ -1,14 +1,13 @@
 #include "tools/headless/frame_dump.hpp"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/output_file.hpp"
 #include "platform/screen.hpp"
 #include "shell/program_info.hpp"
 
@@ -18,25 +17,20 @@ namespace {
 // library's own messages (such as "Write Error", with no file name) are not
 // printed: the caller says what failed, and where.
 struct PngOut {
-    FILE* file;
+    OutputFile* file;
     int error;
 };
 
 void write_bytes(png_structp png, png_bytep data, size_t n) {
     auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
-    if (fwrite(data, 1, n, out->file) != n) {
+    if (!out->file->write(data, n)) {
         out->error = errno ? errno : EIO;
         png_error(png, "write");
     }
 }
 
-void flush_bytes(png_structp png) {
-    auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
-    if (fflush(out->file) != 0) {
-        out->error = errno ? errno : EIO;
-        png_error(png, "flush");
-    }
-}
+// Nothing is held back to flush: the file is pushed to the disk once whole.
+void flush_bytes(png_structp) {}
 
 [[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void quiet_warning(png_structp, png_const_charp) {}
@@ -75,34 +69,21 @@ bool encode(PngOut* out, const uint16_t* framebuffer) {
 }  // namespace
 
 bool write_framebuffer_png(const std::string& path, const uint16_t* framebuffer, std::string& error) {
-    const std::string temp = path + ".part";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
-    if (!f) {
+    OutputFile file;
+    if (!file.open(path)) {
         error = strerror(errno);
-        if (fd >= 0) close(fd);
-        unlink(temp.c_str());
         return false;
     }
-    PngOut out{f, 0};
-    bool ok = encode(&out, framebuffer);
-    if (ok && fflush(f) != 0) {
-        out.error = errno;
-        ok = false;
-    }
-    if (fclose(f) != 0 && ok) {
-        out.error = errno;
-        ok = false;
-    }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        out.error = errno;
-        ok = false;
-    }
-    if (!ok) {
+    PngOut out{&file, 0};
+    if (!encode(&out, framebuffer)) {
         error = strerror(out.error ? out.error : EIO);
-        unlink(temp.c_str());
+        return false;
     }
-    return ok;
+    if (!file.commit()) {
+        error = strerror(errno ? errno : EIO);
+        return false;
+    }
+    return true;
 }
 
 bool dump_frame(const std::string& dir, int64_t frame, const uint16_t* framebuffer, std::string& error) {

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/physics.hpp"
+#include "ballistics/forces.hpp"
 
 // The model flies the match's own gravity and drag at a fixed step of 20 ms.
 constexpr int32_t MODEL_STEP = 1320;

@@ -3,8 +3,10 @@
 // reacts, crawls until that point lines up with the aim of the shot, jumps
 // for lobs and now and then at its end line, and walks back to the middle
 // after a point. Both ends play by the same rules, mirrored along the court.
-#include "shots/shots.hpp"
+#include "sim/cpu_opponent.hpp"
+
 #include "sim/physics.hpp"
+#include "sim/random.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // plane of a shot at a fixed 20 ms step, with no ground and no walls.
 #include <climits>
 #include <cmath>
-#include "shots/flight_model.hpp"
-#include "shots/shots.hpp"
+#include "ballistics/flight_model.hpp"
+#include "ballistics/trajectory.hpp"
 
 int32_t slope_norm(int32_t slope) {
     // Single precision throughout: aiming turns table speeds back into

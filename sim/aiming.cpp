@@ -1,6 +1,7 @@
-// Shot aiming: the velocity of a return or a serve, read from the ballistics
-// table for the striking height and the distance to the target point.
-#include "shots/shots.hpp"
+#include "sim/aiming.hpp"
+
+#include "ballistics/table.hpp"
+#include "ballistics/trajectory.hpp"
 #include "sim/fixed.hpp"
 
 namespace {
@@ -35,7 +36,8 @@ constexpr bool launchable(int32_t speed) {
 
 }  // namespace
 
-ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth, int32_t target_x) {
+ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth, int32_t target_x,
+                   const BallisticsTable& table) {
     ShotPlan plan{};
     const int32_t z = ball.z;
     int32_t least;
@@ -64,9 +66,10 @@ ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth, int32
     plan.distance = root_x8(n);
     plan.j = clamp_index((plan.distance - lut_distance(0)) >> 5, LUT_DISTANCES);
 
-    int32_t k = least > min_angle[plan.i][plan.j] ? least : min_angle[plan.i][plan.j];
+    const int32_t first = table.min_angle[plan.i][plan.j];
+    int32_t k = least > first ? least : first;
     k = clamp_index(k, LUT_SLOPES);
-    const LutEntry* cell = lut[plan.i][plan.j];
+    const LutEntry* cell = table.lut[plan.i][plan.j];
     while (k < LUT_SLOPES - 1 && int64_t(z) + cell[k].mid_height < MIDDLE_CLEARANCE) ++k;
     if (!launchable(cell[k].speed)) {
         // Only a damaged table gets here: take the nearest launchable entry
@@ -86,8 +89,8 @@ ShotPlan plan_shot(const Ball& ball, const Player& striker, int32_t depth, int32
     return plan;
 }
 
-ShotPlan aim_shot(Ball& ball, Player striker, int32_t depth, int32_t target_x) {
-    const ShotPlan plan = plan_shot(ball, striker, depth, target_x);
+ShotPlan aim_shot(Ball& ball, Player striker, int32_t depth, int32_t target_x, const BallisticsTable& table) {
+    const ShotPlan plan = plan_shot(ball, striker, depth, target_x, table);
     const int64_t v = plan.speed;
     ball.vz = static_cast<int32_t>((plan.slope * v) / plan.norm);
     // The horizontal speed, already pointing toward the negative-y end, split
